@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test through CTest. With --sanitize the build and the tests
+# run under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of their own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+install_missing_packages
+
+build=build
+options=(-DTAVRELPD_WERROR=ON)
+if [ "${1:-}" = --sanitize ]; then
+    build=build-sanitize
+    options+=(-DTAVRELPD_SANITIZE=ON -DTAVRELPD_BENCH=OFF)
+    # The toolkit's own libraries keep some memory for the whole run; our code gets no such pass.
+    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+
+cmake -S . -B "$build" "${options[@]}"
+cmake --build "$build" --parallel "$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
