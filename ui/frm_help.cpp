@@ -1,0 +1,198 @@
+#include "frm_help.h"
+
+#include "help_tables.h"
+#include "twips.h"
+#include "window_frame.h"
+
+#include "tavrelpd/data_files.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tavrelpd {
+namespace {
+
+constexpr std::string_view kQuickHelp = "1. Run Tavrel (If it isn't running already.)\r\n"
+                                        "2. Browse for a picture\r\n"
+                                        "3. Switch to Tavrel Program Description\r\n"
+                                        "4. Type a description for the picture program\r\n"
+                                        "5. Switch to Tavrel\r\n"
+                                        "6. Click the Convert button  \r\n"
+                                        "7. Repeat as necessary\r\n"
+                                        "8. Send the assembled program(s) to your TI-86\r\n";
+
+const QString kQuickHelpCaption = QStringLiteral("Tavrel Program Description Quick Help");
+const QString kReadmeCaption = QStringLiteral("Tavrel Program Description Readme");
+const QString kDataViewCaption = QStringLiteral("Tavrel Program Description: Viewing txtData");
+const QString kReadmeButton = QStringLiteral("Readme");
+const QString kQuickHelpButton = QStringLiteral("Quick Help");
+
+// The toggle's page counter starts again after this many, an even number, so the pages keep
+// alternating across the wrap.
+constexpr int kToggleWrap = 100;
+
+// These faces belong to one desktop system; elsewhere the hint picks the sans face at the same
+// size.
+QFont NamedFont(const QString &family, qreal points, bool bold) {
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QString Latin1ForDisplay(std::string_view text) {
+    QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+} // namespace
+
+HelpTextBox::HelpTextBox(QWidget *parent) : QPlainTextEdit(parent) {}
+
+void HelpTextBox::setText(std::string_view text) {
+    text_ = text;
+    setPlainText(Latin1ForDisplay(text_));
+}
+
+QString SizeText(std::size_t n) {
+    return QStringLiteral(" %1 Kb").arg(n);
+}
+
+frmHelp::frmHelp(AppState &state)
+    : state_(state), bttnToggleHelp_(new QPushButton(kReadmeButton, this)),
+      txtFilesize_(new QLineEdit(this)),
+      bttnExitHelp_(new QPushButton(QStringLiteral("Done"), this)),
+      txtHelpText_(new HelpTextBox(this)),
+      lblSizeIndic_(new QLabel(QStringLiteral("File Size:"), this)) {
+    setObjectName(QStringLiteral("frmHelp"));
+    SetUpFixedWindow(*this, 5415, 2085, kQuickHelpCaption);
+
+    bttnToggleHelp_->setObjectName(QStringLiteral("bttnToggleHelp"));
+    PlaceInTwips(*bttnToggleHelp_, 120, 40, 1095, 375);
+    bttnToggleHelp_->setAccessibleDescription(tr("Switches between the quick help and the readme"));
+
+    txtFilesize_->setObjectName(QStringLiteral("txtFilesize"));
+    PlaceInTwips(*txtFilesize_, 2520, 90, 1575, 285);
+    txtFilesize_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txtFilesize_->setReadOnly(true);
+    txtFilesize_->setAccessibleName(tr("File size"));
+    txtFilesize_->hide();
+
+    bttnExitHelp_->setObjectName(QStringLiteral("bttnExitHelp"));
+    PlaceInTwips(*bttnExitHelp_, 4200, 40, 1095, 375);
+    bttnExitHelp_->setAccessibleDescription(tr("Closes the help window"));
+
+    txtHelpText_->setObjectName(QStringLiteral("txtHelpText"));
+    PlaceInTwips(*txtHelpText_, 0, 480, 5400, 1610);
+    txtHelpText_->setReadOnly(true);
+    txtHelpText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtHelpText_->setFont(NamedFont(QStringLiteral("MS Sans Serif"), 9.75, false));
+    QPalette palette = txtHelpText_->palette();
+    palette.setColor(QPalette::Base, QColor(192, 255, 255));
+    palette.setColor(QPalette::Text, Qt::black);
+    txtHelpText_->setPalette(palette);
+    txtHelpText_->setAccessibleName(tr("Help text"));
+    txtHelpText_->setText(kQuickHelp);
+
+    lblSizeIndic_->setObjectName(QStringLiteral("lblSizeIndic"));
+    PlaceInTwips(*lblSizeIndic_, 1320, 120, 975, 255);
+    lblSizeIndic_->setAutoFillBackground(false);
+    lblSizeIndic_->setFont(NamedFont(QStringLiteral("System"), 9.75, true));
+    lblSizeIndic_->setBuddy(txtFilesize_);
+    lblSizeIndic_->hide();
+
+    setTabOrder(txtHelpText_, bttnExitHelp_);
+    setTabOrder(bttnExitHelp_, txtFilesize_);
+    setTabOrder(txtFilesize_, bttnToggleHelp_);
+
+    connect(bttnToggleHelp_, &QPushButton::clicked, this, &frmHelp::ToggleHelp);
+    connect(bttnExitHelp_, &QPushButton::clicked, this, &frmHelp::CloseHelp);
+    setEnabled(false);
+}
+
+void frmHelp::ShowHelp() {
+    setEnabled(true);
+    show();
+    CentreOnScreen(*this);
+    raise();
+    activateWindow();
+}
+
+void frmHelp::ToggleHelp() {
+    const int page = (intModOp_ % 2) + 1;
+    ShowPage(Module1::strHelpTexts(page));
+    bttnToggleHelp_->setText(Module1::strToggleCaptions(page));
+    setWindowTitle(Module1::strHelpCaptions(page));
+    if (intModOp_ == kToggleWrap) {
+        intModOp_ = 0;
+    }
+    ++intModOp_;
+    // The data view ends here without a restore; the size stays up until the window closes.
+    state_.blnPicZovlogoDblClicked = false;
+}
+
+void frmHelp::EnterDataView(std::string_view text) {
+    Module1::strHelpCaptions(kSavedPage) = windowTitle();
+    Module1::strToggleCaptions(kSavedPage) = bttnToggleHelp_->text();
+    Module1::strHelpTexts(kSavedPage) = txtHelpText_->text();
+    setWindowTitle(kDataViewCaption);
+    RefreshDataView(text);
+    lblSizeIndic_->show();
+    txtFilesize_->show();
+}
+
+void frmHelp::RefreshDataView(std::string_view text) {
+    ShowPage(TextLessLineEnd(text));
+}
+
+void frmHelp::CloseHelp() {
+    if (state_.blnPicZovlogoDblClicked) {
+        bttnToggleHelp_->setText(Module1::strToggleCaptions(kSavedPage));
+        setWindowTitle(Module1::strHelpCaptions(kSavedPage));
+        txtHelpText_->setText(Module1::strHelpTexts(kSavedPage));
+        state_.blnPicZovlogoDblClicked = false;
+    }
+    hide();
+    setEnabled(false);
+    lblSizeIndic_->hide();
+    txtFilesize_->hide();
+}
+
+void frmHelp::DisableToggle() {
+    bttnToggleHelp_->setEnabled(false);
+}
+
+void frmHelp::ShowPage(std::string_view text) {
+    txtHelpText_->setText(text);
+    txtFilesize_->setText(SizeText(text.size() + 2));
+}
+
+// The window is only ever hidden, so that it comes back as it was left.
+void frmHelp::closeEvent(QCloseEvent *event) {
+    CloseHelp();
+    event->ignore();
+}
+
+void frmHelp::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        CloseHelp();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void InitHelpTables(const frmHelp &help) {
+    Module1::strToggleCaptions(kReadmePage) = kQuickHelpButton;
+    Module1::strToggleCaptions(kQuickHelpPage) = kReadmeButton;
+    Module1::strHelpCaptions(kReadmePage) = kReadmeCaption;
+    Module1::strHelpCaptions(kQuickHelpPage) = kQuickHelpCaption;
+    Module1::strHelpTexts(kQuickHelpPage) = TextLessLineEnd(help.HelpText());
+}
+
+} // namespace tavrelpd
