@@ -1,9 +1,9 @@
 #include "window_frame.h"
 
+#include "pictures.h"
 #include "twips.h"
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <QScreen>
 
 namespace tavrelpd {
@@ -14,7 +14,7 @@ void SetUpFixedWindow(QWidget &window, int widthTwips, int heightTwips, const QS
                           Qt::MSWindowsFixedSizeDialogHint);
     window.setFixedSize(TwipsSize(widthTwips, heightTwips));
     window.setWindowTitle(caption);
-    window.setWindowIcon(QIcon(QStringLiteral(":/tavrelpd/icon.svg")));
+    window.setWindowIcon(ProgramIcon());
 }
 
 void CentreOnScreen(QWidget &window) {

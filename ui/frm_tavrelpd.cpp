@@ -1,0 +1,205 @@
+#include "frm_tavrelpd.h"
+
+#include "description_text.h"
+#include "help_tables.h"
+#include "picture_box.h"
+#include "pictures.h"
+#include "twips.h"
+#include "width_meter.h"
+#include "window_frame.h"
+
+#include "tavrelpd/apply_description.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <climits>
+
+namespace tavrelpd {
+namespace {
+
+const QString kCaption = QStringLiteral("Tavrel Program Description");
+
+template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+
+QPushButton *NewButton(QWidget &parent, const char *name, const QString &caption) {
+    auto *button = new QPushButton(caption, &parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+QLabel *NewPicture(QWidget &parent, const char *name, const QString &accessibleName) {
+    auto *picture = new QLabel(&parent);
+    picture->setObjectName(QString::fromLatin1(name));
+    picture->setAccessibleName(accessibleName);
+    return picture;
+}
+
+QLabel *NewCredit(QWidget &parent, const char *name, const QString &text) {
+    auto *label = new QLabel(text, &parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAutoFillBackground(false);
+    return label;
+}
+
+} // namespace
+
+frmTavrelPD::frmTavrelPD() : frmHelp_(std::make_unique<frmHelp>(state_)), endOfRun_(state_) {
+    setObjectName(QStringLiteral("frmTavrelPD"));
+    SetUpFixedWindow(*this, 5070, 2115, kCaption);
+    CreateControls();
+    state_.blnPicZovlogoDblClicked = false;
+    state_.blnAppliedDscrptn = false;
+    state_.blnDscrptnErr = false;
+    InitHelpTables(*frmHelp_);
+    LoadFiles();
+}
+
+frmTavrelPD::~frmTavrelPD() = default;
+
+void frmTavrelPD::CreateControls() {
+    const qreal scale = devicePixelRatioF();
+
+    picZovlogo_ = new PictureBox(this);
+    picZovlogo_->setObjectName(QStringLiteral("picZovlogo"));
+    picZovlogo_->move(Pixels(3000), Pixels(120));
+    picZovlogo_->SetPicture(
+        RenderPicture(QStringLiteral("logo"), QSize(128, 64), scale, QImage::Format_Grayscale8));
+    picZovlogo_->setAccessibleName(tr("Logo"));
+    picZovlogo_->setAccessibleDescription(
+        tr("Double-click, or press Enter, while the help is open to view the data text"));
+    connect(picZovlogo_, &PictureBox::doubleClicked, this, &frmTavrelPD::LogoDoubleClicked);
+
+    bttnExit_ = NewButton(*this, "bttnExit", tr("Exit"));
+    PlaceInTwips(*bttnExit_, 960, 1680, 1155, 375);
+    bttnExit_->setAccessibleDescription(tr("Puts the data file back and ends the program"));
+    connect(bttnExit_, &QPushButton::clicked, this, &QWidget::close);
+
+    bttnApply_ = NewButton(*this, "bttnApply", tr("Apply"));
+    PlaceInTwips(*bttnApply_, 3840, 1680, 1155, 375);
+    bttnApply_->setAccessibleDescription(tr("Writes the description into Tavrel's data file"));
+    connect(bttnApply_, &QPushButton::clicked, this, &frmTavrelPD::ApplyClicked);
+
+    bttnHelp_ = NewButton(*this, "bttnHelp", tr("Help"));
+    PlaceInTwips(*bttnHelp_, 2400, 1680, 1155, 375);
+    bttnHelp_->setAccessibleDescription(tr("Opens the quick help and the readme"));
+    connect(bttnHelp_, &QPushButton::clicked, frmHelp_.get(), &frmHelp::ShowHelp);
+
+    txtNewDscrptn_ = new QLineEdit(QStringLiteral("Enter your program description here"), this);
+    txtNewDscrptn_->setObjectName(QStringLiteral("txtNewDscrptn"));
+    PlaceInTwips(*txtNewDscrptn_, 960, 1290, 4035, 285);
+    txtNewDscrptn_->setMaxLength(INT_MAX);
+    txtNewDscrptn_->setAccessibleName(tr("Program description"));
+    txtNewDscrptn_->setAccessibleDescription(
+        tr("At most 100 width units of letters, digits, spaces and i I | : !"));
+    new WidthMeter(*txtNewDscrptn_);
+    connect(txtNewDscrptn_, &QLineEdit::returnPressed, bttnApply_, &QPushButton::animateClick);
+
+    QLabel *imgTI86 = NewPicture(*this, "imgTI86", tr("Calculator"));
+    PlaceInTwips(*imgTI86, 120, 1320, 540, 525);
+    imgTI86->setPixmap(RenderPicture(QStringLiteral("ti86"), imgTI86->size(), scale));
+
+    QLabel *imgPD = NewPicture(*this, "imgPD", tr("Program Description"));
+    PlaceInTwips(*imgPD, 0, 780, 2820, 495);
+    imgPD->setPixmap(RenderPicture(QStringLiteral("title"), imgPD->size(), scale));
+
+    PlaceInTwips(*NewCredit(*this, "lblCredit1", tr("Made for")), 120, 120, 1335, 255);
+    QLabel *arrow = NewCredit(*this, "lblCredit2", QStringLiteral("\u00BB"));
+    QFont twelvePoint = arrow->font();
+    twelvePoint.setPointSizeF(12);
+    arrow->setFont(twelvePoint);
+    PlaceInTwips(*arrow, 120, 300, 255, 255);
+    PlaceInTwips(*NewCredit(*this, "lblCredit3", QStringLiteral("Tavrel")), 360, 350, 735, 255);
+    PlaceInTwips(*NewCredit(*this, "lblCredit4", tr("for TI-86 shells")), 120, 600, 1815, 255);
+
+    setTabOrder(txtNewDscrptn_, bttnHelp_);
+    setTabOrder(bttnHelp_, bttnApply_);
+    setTabOrder(bttnApply_, bttnExit_);
+    setTabOrder(bttnExit_, picZovlogo_);
+    txtNewDscrptn_->setFocus();
+}
+
+void frmTavrelPD::LoadFiles() {
+    const LoadResult loaded = LoadDataFiles(state_, Module1::strHelpTexts(kReadmePage));
+    const auto *failure = std::get_if<LoadFailure>(&loaded);
+    if (failure == nullptr) {
+        return;
+    }
+    txtNewDscrptn_->setText(
+        QStringLiteral("'%1' is missing.").arg(QString::fromStdString(failure->strNoFile)));
+    if (failure->strNoFile == kReadmeFileName) {
+        frmHelp_->DisableToggle();
+    } else {
+        bttnApply_->setEnabled(false);
+    }
+}
+
+void frmTavrelPD::ApplyClicked() {
+    const DescriptionText description = ToDescriptionText(txtNewDscrptn_->text());
+    std::visit(Overloaded{
+                   [&](const InvalidCharacter &invalid) {
+                       const std::size_t index = invalid.position - 1;
+                       ShowError(tr("Error - Invalid character"), description.StartOf(index),
+                                 description.LengthOf(index));
+                   },
+                   [&](const TooLong &tooLong) {
+                       const qsizetype start = description.StartOf(tooLong.selStart);
+                       ShowError(tr("Error - Description too long"), start,
+                                 txtNewDscrptn_->text().size() - start);
+                   },
+                   [&](const BadTemplate &) {
+                       txtNewDscrptn_->setText(QStringLiteral("Bad 'TavrelPD.dat' file."));
+                   },
+                   [&](const WriteFailed &) {
+                       setWindowTitle(tr("Error - Cannot write 'tavrel.dat'"));
+                       state_.blnDscrptnErr = true;
+                   },
+                   [&](const Written &) {
+                       if (frmHelp_->isEnabled() && state_.blnPicZovlogoDblClicked) {
+                           frmHelp_->RefreshDataView(state_.txtData);
+                       }
+                       if (state_.blnDscrptnErr) {
+                           setWindowTitle(kCaption);
+                           state_.blnDscrptnErr = false;
+                       }
+                   },
+               },
+               ApplyDescription(state_, description.bytes));
+}
+
+void frmTavrelPD::ShowError(const QString &caption, qsizetype selStart, qsizetype selLength) {
+    setWindowTitle(caption);
+    state_.blnDscrptnErr = true;
+    // A line edit holds at most INT_MAX characters, so both fit its int positions.
+    txtNewDscrptn_->setSelection(static_cast<int>(selStart), static_cast<int>(selLength));
+    txtNewDscrptn_->setFocus();
+}
+
+void frmTavrelPD::LogoDoubleClicked() {
+    if (!frmHelp_->isEnabled()) {
+        return;
+    }
+    frmHelp_->EnterDataView(state_.txtData);
+    state_.blnPicZovlogoDblClicked = true;
+}
+
+void frmTavrelPD::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        CentreOnScreen(*this);
+    }
+}
+
+// Closing cannot be refused: the data file goes back and the program ends, the help window
+// with it, without its own close handling.
+void frmTavrelPD::closeEvent(QCloseEvent *event) {
+    const int status = endOfRun_.Finish();
+    event->accept();
+    QCoreApplication::exit(status);
+}
+
+} // namespace tavrelpd
