@@ -1,0 +1,252 @@
+#include "frm_tavrelpd.h"
+#include "help_tables.h"
+#include "picture_box.h"
+
+#include "program_folder.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace tavrelpd {
+
+using testing::kLayout;
+using testing::kReadmeText;
+using testing::kStartUpData;
+using testing::ReadBytes;
+using testing::ScratchDirectory;
+using testing::WriteBytes;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScratchDirectory> scratch_;
+    std::unique_ptr<frmTavrelPD> window_;
+
+    void open() {
+        window_ = std::make_unique<frmTavrelPD>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    template <typename T> T *control(QWidget *window, const char *name) {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        if (found == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return found;
+    }
+    QLineEdit *box() { return control<QLineEdit>(window_.get(), "txtNewDscrptn"); }
+    QPushButton *apply() { return control<QPushButton>(window_.get(), "bttnApply"); }
+    QPushButton *toggle() { return control<QPushButton>(&window_->Help(), "bttnToggleHelp"); }
+
+    void applyText(const QString &text) {
+        box()->setText(text);
+        QTest::mouseClick(apply(), Qt::LeftButton);
+    }
+    void doubleClickLogo() {
+        QTest::mouseDClick(control<PictureBox>(window_.get(), "picZovlogo"), Qt::LeftButton);
+    }
+
+private slots:
+    void init() {
+        scratch_ = std::make_unique<ScratchDirectory>();
+        testing::WriteProgramFolder();
+        Module1::strHelpTexts(kReadmePage).clear();
+    }
+
+    void cleanup() {
+        window_.reset();
+        scratch_.reset();
+    }
+
+    void opensWithTheDescriptionBoxFocused() {
+        open();
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavrel Program Description"));
+        QCOMPARE(window_->size(), QSize(338, 141));
+        QCOMPARE(box()->text(), QStringLiteral("Enter your program description here"));
+        QTRY_VERIFY(box()->hasFocus());
+        QCOMPARE(Module1::strHelpTexts(kReadmePage), kReadmeText);
+    }
+
+    void applyWithoutEditingSelectsTheExcess() {
+        open();
+        QTest::mouseClick(apply(), Qt::LeftButton);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Description too long"));
+        QCOMPARE(box()->selectedText(), QStringLiteral("on here"));
+        QTRY_VERIFY(box()->hasFocus());
+        QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
+    }
+
+    void missingFileIsReported_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("applyEnabled");
+        QTest::addColumn<bool>("toggleEnabled");
+        QTest::newRow("data file") << "tavrel.dat" << false << true;
+        QTest::newRow("template") << "TavrelPD.dat" << false << true;
+        QTest::newRow("readme") << "TavrelPD.txt" << true << false;
+    }
+
+    void missingFileIsReported() {
+        QFETCH(QString, file);
+        std::filesystem::remove(file.toStdString());
+        open();
+        QCOMPARE(box()->text(), "'" + file + "' is missing.");
+        QTEST(apply()->isEnabled(), "applyEnabled");
+        window_->Help().ShowHelp();
+        QTEST(toggle()->isEnabled(), "toggleEnabled");
+        QCOMPARE(Module1::strHelpTexts(kReadmePage), std::string());
+    }
+
+    void invalidCharacterThenACorrectedApply() {
+        open();
+        applyText(QStringLiteral("a.b"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Invalid character"));
+        QCOMPARE(box()->selectedText(), QStringLiteral("."));
+        QTRY_VERIFY(box()->hasFocus());
+
+        box()->setText(QStringLiteral("ab"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Invalid character"));
+        QTest::mouseClick(apply(), Qt::LeftButton);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavrel Program Description"));
+        QCOMPARE(ReadBytes("tavrel.dat"), "; settings\r\ndescription=ab\r\n");
+    }
+
+    // Whatever the box holds, the selection covers the whole first character without a width.
+    void invalidCharacterSelectionCoversTheCharacter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("accented letter")
+            << QStringLiteral(u"caf\u00E9 ok") << QStringLiteral(u"\u00E9");
+        QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("\t");
+        QTest::newRow("emoji") << QStringLiteral(u"ab\U0001F600c.")
+                               << QStringLiteral(u"\U0001F600");
+        QTest::newRow("after an emoji")
+            << QStringLiteral(u"\U0001F600") + "x" << QStringLiteral(u"\U0001F600");
+    }
+
+    void invalidCharacterSelectionCoversTheCharacter() {
+        QFETCH(QString, text);
+        open();
+        applyText(text);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Invalid character"));
+        QTEST(box()->selectedText(), "selected");
+    }
+
+    void badTemplateIsReportedInTheBox() {
+        WriteBytes("TavrelPD.dat", "no marker\r\n");
+        open();
+        applyText(QStringLiteral("Hello"));
+        QCOMPARE(box()->text(), QStringLiteral("Bad 'TavrelPD.dat' file."));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavrel Program Description"));
+        QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
+    }
+
+    void failedWriteIsReportedInTheCaption() {
+        open();
+        std::filesystem::remove("tavrel.dat");
+        std::filesystem::create_directory("tavrel.dat");
+        applyText(QStringLiteral("Hello"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Cannot write 'tavrel.dat'"));
+        QCOMPARE(box()->text(), QStringLiteral("Hello"));
+
+        std::filesystem::remove("tavrel.dat");
+        QTest::mouseClick(apply(), Qt::LeftButton);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavrel Program Description"));
+        QCOMPARE(ReadBytes("tavrel.dat"), "; settings\r\ndescription=Hello\r\n");
+    }
+
+    void exitRestoresOnlyAfterAnApply_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QByteArray>("atExit");
+        QTest::newRow("no apply") << QString() << QByteArray("changed by the converter");
+        QTest::newRow("rejected apply")
+            << QStringLiteral("a.b") << QByteArray("changed by the converter");
+        QTest::newRow("apply") << QStringLiteral("Hello")
+                               << QByteArray::fromStdString(kStartUpData);
+        QTest::newRow("empty apply")
+            << QStringLiteral("") << QByteArray::fromStdString(kStartUpData);
+    }
+
+    void exitRestoresOnlyAfterAnApply() {
+        QFETCH(QString, description);
+        open();
+        if (!description.isNull()) {
+            applyText(description);
+        }
+        WriteBytes("tavrel.dat", "changed by the converter");
+        QTest::mouseClick(control<QPushButton>(window_.get(), "bttnExit"), Qt::LeftButton);
+        QVERIFY(!window_->isVisible());
+        QTEST(QByteArray::fromStdString(ReadBytes("tavrel.dat")), "atExit");
+    }
+
+    void closeBoxRestoresAsExitDoes() {
+        open();
+        applyText(QStringLiteral("Hello"));
+        window_->Help().ShowHelp();
+        window_->close();
+        QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
+    }
+
+    void applyRefreshesAnOpenDataView() {
+        open();
+        window_->Help().ShowHelp();
+        doubleClickLogo();
+        const auto *text = control<HelpTextBox>(&window_->Help(), "txtHelpText");
+        QCOMPARE(text->text(), std::string("; settings\r\ndescription=start-up"));
+
+        applyText(QStringLiteral("Hello world"));
+        QCOMPARE(text->text(), std::string("; settings\r\ndescription=Hello world"));
+        QCOMPARE(control<QLineEdit>(&window_->Help(), "txtFilesize")->text(),
+                 QStringLiteral(" %1 Kb").arg(kLayout.size() - 16 + 11));
+    }
+
+    void doubleClickWhileHelpIsHiddenDoesNothing() {
+        open();
+        doubleClickLogo();
+        QVERIFY(!window_->State().blnPicZovlogoDblClicked);
+        window_->Help().ShowHelp();
+        QCOMPARE(window_->Help().windowTitle(),
+                 QStringLiteral("Tavrel Program Description Quick Help"));
+    }
+
+    void enterInTheBoxApplies() {
+        open();
+        box()->setText(QStringLiteral("Hello"));
+        QTest::keyClick(box(), Qt::Key_Return);
+        QTRY_COMPARE(ReadBytes("tavrel.dat"), std::string("; settings\r\ndescription=Hello\r\n"));
+    }
+
+    void tabVisitsTheControlsInOrder() {
+        open();
+        QTRY_VERIFY(box()->hasFocus());
+        for (const char *name :
+             {"bttnHelp", "bttnApply", "bttnExit", "picZovlogo", "txtNewDscrptn"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+        }
+    }
+
+    void everyControlHasAnAccessibleName() {
+        open();
+        for (QWidget *window :
+             {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&window_->Help())}) {
+            for (QWidget *widget : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+                QVERIFY(accessible != nullptr);
+                QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
+                         qPrintable(widget->objectName()));
+            }
+        }
+        QAccessibleInterface *meter =
+            QAccessible::queryAccessibleInterface(control<QLabel>(window_.get(), "lblWidthMeter"));
+        QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("Description width"));
+    }
+};
+
+} // namespace tavrelpd
+
+QTEST_MAIN(tavrelpd::MainWindowTest)
+#include "test_main_window.moc"
