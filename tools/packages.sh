@@ -4,7 +4,7 @@
 tavrelpd_packages=(
     cmake g++ make pkgconf
     qt6-base-dev qt6-svg-dev libgl-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libx11-dev
 )
 
 install_missing_packages() {
