@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -121,6 +122,7 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            order_.push_back(run.benchmark_name());
             times_[run.benchmark_name()] = run.GetAdjustedRealTime();
         }
     }
@@ -128,16 +130,17 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-28s %12s\n", "benchmark", "x baseline");
-        for (const auto &[name, time] : times_) {
+        for (const std::string &name : order_) {
             const std::size_t slash = name.find('/');
             const std::string baseline = name.substr(0, slash) + "Baseline" + name.substr(slash);
             if (const auto found = times_.find(baseline); found != times_.end()) {
-                std::printf("%-28s %12.2f\n", name.c_str(), time / found->second);
+                std::printf("%-28s %12.2f\n", name.c_str(), times_[name] / found->second);
             }
         }
     }
 
 private:
+    std::vector<std::string> order_;
     std::map<std::string, double> times_;
 };
 

@@ -6,7 +6,9 @@
 
 #include "tavrelpd/data_files.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,11 +36,15 @@ const QString kQuickHelpButton = QStringLiteral("Quick Help");
 // alternating across the wrap.
 constexpr int kToggleWrap = 100;
 
-// These faces belong to one desktop system; elsewhere the hint picks the sans face at the same
-// size.
+// These faces belong to one desktop system. Elsewhere the program's own sans face stands in at
+// the same size: asking Qt for a face that is not there would have it search every font for a
+// look-alike on each start.
 QFont NamedFont(const QString &family, qreal points, bool bold) {
-    QFont font(family);
-    font.setStyleHint(QFont::SansSerif);
+    QFont font = QApplication::font();
+    if (QFontDatabase::hasFamily(family)) {
+        font.setFamily(family);
+        font.setStyleHint(QFont::SansSerif);
+    }
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;

@@ -66,8 +66,7 @@ void frmTavrelPD::CreateControls() {
     picZovlogo_ = new PictureBox(this);
     picZovlogo_->setObjectName(QStringLiteral("picZovlogo"));
     picZovlogo_->move(Pixels(3000), Pixels(120));
-    picZovlogo_->SetPicture(
-        RenderPicture(QStringLiteral("logo"), QSize(128, 64), scale, QImage::Format_Grayscale8));
+    picZovlogo_->SetPicture(Picture(QStringLiteral("logo"), scale));
     picZovlogo_->setAccessibleName(tr("Logo"));
     picZovlogo_->setAccessibleDescription(
         tr("Double-click, or press Enter, while the help is open to view the data text"));
@@ -100,11 +99,11 @@ void frmTavrelPD::CreateControls() {
 
     QLabel *imgTI86 = NewPicture(*this, "imgTI86", tr("Calculator"));
     PlaceInTwips(*imgTI86, 120, 1320, 540, 525);
-    imgTI86->setPixmap(RenderPicture(QStringLiteral("ti86"), imgTI86->size(), scale));
+    imgTI86->setPixmap(Picture(QStringLiteral("ti86"), scale));
 
     QLabel *imgPD = NewPicture(*this, "imgPD", tr("Program Description"));
     PlaceInTwips(*imgPD, 0, 780, 2820, 495);
-    imgPD->setPixmap(RenderPicture(QStringLiteral("title"), imgPD->size(), scale));
+    imgPD->setPixmap(Picture(QStringLiteral("title"), scale));
 
     PlaceInTwips(*NewCredit(*this, "lblCredit1", tr("Made for")), 120, 120, 1335, 255);
     QLabel *arrow = NewCredit(*this, "lblCredit2", QStringLiteral("\u00BB"));

@@ -3,7 +3,7 @@
 #include "pictures.h"
 #include "twips.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 
 namespace tavrelpd {
@@ -14,11 +14,14 @@ void SetUpFixedWindow(QWidget &window, int widthTwips, int heightTwips, const QS
                           Qt::MSWindowsFixedSizeDialogHint);
     window.setFixedSize(TwipsSize(widthTwips, heightTwips));
     window.setWindowTitle(caption);
-    window.setWindowIcon(ProgramIcon());
+    // Both windows show the program's icon, which is read once for all of them.
+    if (QApplication::windowIcon().isNull()) {
+        QApplication::setWindowIcon(ProgramIcon());
+    }
 }
 
 void CentreOnScreen(QWidget &window) {
-    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen = window.screen() ? window.screen() : QApplication::primaryScreen();
     if (screen == nullptr) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "frm_tavrelpd.h"
 #include "help_tables.h"
 #include "picture_box.h"
+#include "pictures.h"
 
 #include "program_folder.h"
 
@@ -69,6 +70,28 @@ private slots:
         QCOMPARE(box()->text(), QStringLiteral("Enter your program description here"));
         QTRY_VERIFY(box()->hasFocus());
         QCOMPARE(Module1::strHelpTexts(kReadmePage), kReadmeText);
+    }
+
+    void showsItsPictures() {
+        open();
+        const QPixmap logo = control<PictureBox>(window_.get(), "picZovlogo")->pixmap();
+        QCOMPARE(logo.deviceIndependentSize().toSize(), QSize(128, 64));
+        QVERIFY(logo.toImage().allGray());
+        QCOMPARE(QImage(QStringLiteral(":/tavrelpd/logo.png")).format(), QImage::Format_Grayscale8);
+        QCOMPARE(control<PictureBox>(window_.get(), "picZovlogo")->size(), QSize(128, 64));
+        QVERIFY(!control<QLabel>(window_.get(), "imgTI86")->pixmap().isNull());
+        QVERIFY(!control<QLabel>(window_.get(), "imgPD")->pixmap().isNull());
+        QVERIFY(!window_->windowIcon().isNull());
+        QVERIFY(!window_->Help().windowIcon().isNull());
+    }
+
+    // On a screen scaled by two the pictures come with twice the pixels, not blown up.
+    void picturesHaveThePixelsOfTheScale() {
+        for (const qreal scale : {1.0, 2.0}) {
+            const QPixmap title = Picture(QStringLiteral("title"), scale);
+            QCOMPARE(title.deviceIndependentSize().toSize(), QSize(188, 33));
+            QCOMPARE(title.size(), QSize(188, 33) * scale);
+        }
     }
 
     void applyWithoutEditingSelectsTheExcess() {
