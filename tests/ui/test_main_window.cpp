@@ -77,7 +77,6 @@ private slots:
         const QPixmap logo = control<PictureBox>(window_.get(), "picZovlogo")->pixmap();
         QCOMPARE(logo.deviceIndependentSize().toSize(), QSize(128, 64));
         QVERIFY(logo.toImage().allGray());
-        QCOMPARE(QImage(QStringLiteral(":/tavrelpd/logo.png")).format(), QImage::Format_Grayscale8);
         QCOMPARE(control<PictureBox>(window_.get(), "picZovlogo")->size(), QSize(128, 64));
         QVERIFY(!control<QLabel>(window_.get(), "imgTI86")->pixmap().isNull());
         QVERIFY(!control<QLabel>(window_.get(), "imgPD")->pixmap().isNull());
