@@ -122,6 +122,10 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            // With repetitions, the median stands for each; other aggregates have no ratio.
+            if (!run.aggregate_name.empty() && run.aggregate_name != "median") {
+                continue;
+            }
             order_.push_back(run.benchmark_name());
             times_[run.benchmark_name()] = run.GetAdjustedRealTime();
         }
