@@ -22,6 +22,11 @@ namespace tavrelpd {
 namespace {
 
 const QString kCaption = QStringLiteral("Tavrel Program Description");
+const QString kInvalidCharacterCaption = QStringLiteral("Error - Invalid character");
+const QString kTooLongCaption = QStringLiteral("Error - Description too long");
+const QString kCannotWriteCaption = QStringLiteral("Error - Cannot write 'tavrel.dat'");
+const QString kBadTemplateText = QStringLiteral("Bad 'TavrelPD.dat' file.");
+const QString kMissingFileText = QStringLiteral("'%1' is missing.");
 
 template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
@@ -51,9 +56,6 @@ frmTavrelPD::frmTavrelPD() : frmHelp_(std::make_unique<frmHelp>(state_)), endOfR
     setObjectName(QStringLiteral("frmTavrelPD"));
     SetUpFixedWindow(*this, 5070, 2115, kCaption);
     CreateControls();
-    state_.blnPicZovlogoDblClicked = false;
-    state_.blnAppliedDscrptn = false;
-    state_.blnDscrptnErr = false;
     InitHelpTables(*frmHelp_);
     LoadFiles();
 }
@@ -127,8 +129,7 @@ void frmTavrelPD::LoadFiles() {
     if (failure == nullptr) {
         return;
     }
-    txtNewDscrptn_->setText(
-        QStringLiteral("'%1' is missing.").arg(QString::fromStdString(failure->strNoFile)));
+    txtNewDscrptn_->setText(kMissingFileText.arg(QString::fromStdString(failure->strNoFile)));
     if (failure->strNoFile == kReadmeFileName) {
         frmHelp_->DisableToggle();
     } else {
@@ -141,19 +142,16 @@ void frmTavrelPD::ApplyClicked() {
     std::visit(Overloaded{
                    [&](const InvalidCharacter &invalid) {
                        const std::size_t index = invalid.position - 1;
-                       ShowError(tr("Error - Invalid character"), description.StartOf(index),
+                       ShowError(kInvalidCharacterCaption, description.StartOf(index),
                                  description.LengthOf(index));
                    },
                    [&](const TooLong &tooLong) {
                        const qsizetype start = description.StartOf(tooLong.selStart);
-                       ShowError(tr("Error - Description too long"), start,
-                                 txtNewDscrptn_->text().size() - start);
+                       ShowError(kTooLongCaption, start, txtNewDscrptn_->text().size() - start);
                    },
-                   [&](const BadTemplate &) {
-                       txtNewDscrptn_->setText(QStringLiteral("Bad 'TavrelPD.dat' file."));
-                   },
+                   [&](const BadTemplate &) { txtNewDscrptn_->setText(kBadTemplateText); },
                    [&](const WriteFailed &) {
-                       setWindowTitle(tr("Error - Cannot write 'tavrel.dat'"));
+                       setWindowTitle(kCannotWriteCaption);
                        state_.blnDscrptnErr = true;
                    },
                    [&](const Written &) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,7 +24,9 @@ void OnSignal(int) {
 } // namespace
 
 void CloseOnTerminationSignals(QWidget &window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+    // The writing end never blocks: a burst of signals must not hang the handler.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0 ||
+        ::fcntl(signalPipe[0], F_SETFL, O_NONBLOCK) != 0) {
         return;
     }
     auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &window);
