@@ -102,6 +102,16 @@ private slots:
         QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
     }
 
+    // The box has no length limit of its own, not even a 16-bit one.
+    void longDescriptionIsMeasuredWhole() {
+        open();
+        applyText(QString(40000, u'a'));
+        QCOMPARE(box()->text().size(), 40000);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Description too long"));
+        QCOMPARE(box()->selectionStart(), 25);
+        QCOMPARE(box()->selectedText().size(), 39975);
+    }
+
     void missingFileIsReported_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("applyEnabled");
