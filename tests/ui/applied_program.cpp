@@ -1,6 +1,6 @@
 // The program as it starts up, with one real Apply already made; it then runs until something
 // ends it. With the argument "exit" it ends itself through exit(), as Qt does when the display
-// goes away.
+// goes away, as soon as a line arrives on its standard input.
 
 #include "frm_tavrelpd.h"
 #include "termination_signals.h"
@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
@@ -27,7 +29,8 @@ int main(int argc, char *argv[]) {
     std::fflush(stdout);
 
     if (argc > 1 && QByteArrayView(argv[1]) == "exit") {
-        QTimer::singleShot(0, [] { std::exit(EXIT_FAILURE); });
+        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
+        QObject::connect(input, &QSocketNotifier::activated, [] { std::exit(EXIT_FAILURE); });
     }
     return QApplication::exec();
 }

@@ -1,4 +1,5 @@
 #include "program_folder.h"
+#include "qtest_printers.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -31,7 +32,11 @@ private:
             output += program_.readAllStandardOutput();
         }
         QVERIFY(output.contains("applied"));
-        QCOMPARE(ReadBytes(scratch_->path() / "tavrel.dat"), "; settings\r\ndescription=Hello\r\n");
+        QCOMPARE(DataFile(), QByteArray("; settings\r\ndescription=Hello\r\n"));
+    }
+
+    QByteArray DataFile() const {
+        return QByteArray::fromStdString(ReadBytes(scratch_->path() / "tavrel.dat"));
     }
 
     void expectEnded(int exitCode) {
@@ -66,13 +71,14 @@ private slots:
         startApplied();
         QCOMPARE(::kill(static_cast<pid_t>(program_.processId()), signal), 0);
         expectEnded(0);
-        QCOMPARE(ReadBytes(scratch_->path() / "tavrel.dat"), testing::kStartUpData);
+        QCOMPARE(DataFile(), QByteArray::fromStdString(testing::kStartUpData));
     }
 
     void exitRestoresTheStartUpContent() {
         startApplied({QStringLiteral("exit")});
+        program_.write("exit\n");
         expectEnded(EXIT_FAILURE);
-        QCOMPARE(ReadBytes(scratch_->path() / "tavrel.dat"), testing::kStartUpData);
+        QCOMPARE(DataFile(), QByteArray::fromStdString(testing::kStartUpData));
     }
 
     // No window is left to show it, so the reason goes to standard error and the status says it.

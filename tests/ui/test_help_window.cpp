@@ -1,6 +1,8 @@
 #include "frm_help.h"
 #include "help_tables.h"
 
+#include "qtest_printers.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

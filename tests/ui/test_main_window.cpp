@@ -4,6 +4,7 @@
 #include "pictures.h"
 
 #include "program_folder.h"
+#include "qtest_printers.h"
 
 #include <QAccessible>
 #include <QLineEdit>
