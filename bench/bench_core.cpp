@@ -4,11 +4,11 @@
 
 #include "tavrelpd/apply_description.h"
 
+#include "scratch_directory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,27 +55,9 @@ std::string Layout(std::size_t size) {
     return layout;
 }
 
-// Apply and its baseline work in a folder of their own under the temporary directory.
-class Folder {
-public:
-    Folder() : previous_(std::filesystem::current_path()) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("tavrelpd-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path_);
-        std::filesystem::current_path(path_);
-    }
-    ~Folder() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(path_);
-    }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
-};
-
 void Apply(benchmark::State &state) {
-    Folder folder;
+    // Apply and its baseline each work in a fresh folder of their own.
+    tavrelpd::testing::ScratchDirectory folder;
     AppState app;
     app.txtTavrelPD = Layout(static_cast<std::size_t>(state.range(0)));
     app.txtOldDscrptn = kMarker;
@@ -89,7 +71,8 @@ void Apply(benchmark::State &state) {
 }
 
 void ApplyBaseline(benchmark::State &state) {
-    Folder folder;
+    // Apply and its baseline each work in a fresh folder of their own.
+    tavrelpd::testing::ScratchDirectory folder;
     const std::string bytes = Layout(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         const int fd = ::open("tavrel.dat.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

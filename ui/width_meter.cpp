@@ -59,7 +59,11 @@ void WidthMeter::Place() {
     const int width = std::max(fontMetrics().horizontalAdvance(QStringLiteral("000/100")),
                                fontMetrics().horizontalAdvance(text())) +
                       kGap;
-    setGeometry(box_.width() - width - kGap, 0, width, box_.height());
+    const QRect room(box_.width() - width - kGap, 0, width, box_.height());
+    if (geometry() == room) {
+        return; // the usual keystroke: the room is already right, so the box is not laid out anew
+    }
+    setGeometry(room);
     box_.setTextMargins(0, 0, width + kGap, 0);
 }
 
