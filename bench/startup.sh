@@ -2,7 +2,9 @@
 # Start-up cost of the program beside a bare Qt window of the same size: the median time from the
 # start of the process until its window is mapped, and the median peak memory, over several runs
 # on one Xvfb display of its own, each run in a scratch copy of sample/. Build first with
-# tools/test.sh (or cmake --build build); then: bash bench/startup.sh [RUNS]
+# tools/test.sh; then: bash bench/startup.sh [RUNS [PROGRAM...]]
+# Several programs (two builds of it, say) are started in turn within each round, so that they
+# meet the same conditions and their medians can be set side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -35,20 +37,25 @@ measure() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 build=$(realpath "$build")
-for name in baseline program; do : > "$work/$name"; done
+programs=("$build/bench/startup_baseline")
+if [ $# -gt 1 ]; then
+    for program in "${@:2}"; do programs+=("$(realpath "$program")"); done
+else
+    programs+=("$build/app/tavrelpd")
+fi
+for index in "${!programs[@]}"; do : > "$work/$index"; done
 for _ in $(seq "$runs"); do
-    measure "$build/bench/startup_baseline" >> "$work/baseline"
-    measure "$build/app/tavrelpd" >> "$work/program"
+    for index in "${!programs[@]}"; do
+        measure "${programs[$index]}" >> "$work/$index"
+    done
 done
 
-read -r base_ms < <(cut -d' ' -f1 "$work/baseline" | median)
-read -r prog_ms < <(cut -d' ' -f1 "$work/program" | median)
-read -r base_kib < <(cut -d' ' -f2 "$work/baseline" | median)
-read -r prog_kib < <(cut -d' ' -f2 "$work/program" | median)
-awk -v runs="$runs" -v bm="$base_ms" -v pm="$prog_ms" -v bk="$base_kib" -v pk="$prog_kib" 'BEGIN {
-    printf "%d runs each, medians\n", runs
-    printf "%-10s %16s %16s\n", "", "to mapped (ms)", "peak RSS (MiB)"
-    printf "%-10s %16.1f %16.1f\n", "baseline", bm, bk / 1024
-    printf "%-10s %16.1f %16.1f\n", "program", pm, pk / 1024
-    printf "%-10s %15.2fx %+15.1f\n", "program vs", pm / bm, (pk - bk) / 1024
-}'
+printf '%d runs each, medians\n%-40s %16s %16s %12s\n' "$runs" "" "to mapped (ms)" "peak RSS (MiB)" \
+    "x baseline"
+for index in "${!programs[@]}"; do
+    read -r ms < <(cut -d' ' -f1 "$work/$index" | median)
+    read -r kib < <(cut -d' ' -f2 "$work/$index" | median)
+    [ "$index" -eq 0 ] && base_ms=$ms
+    awk -v name="${programs[$index]#"$PWD/"}" -v ms="$ms" -v kib="$kib" -v base="$base_ms" \
+        'BEGIN { printf "%-40s %16.1f %16.1f %11.3fx\n", name, ms, kib / 1024, ms / base }'
+done

@@ -2,6 +2,7 @@
 
 #include "picture_format.h"
 
+#include <QDirIterator>
 #include <QResource>
 
 #include <cstring>
@@ -9,10 +10,9 @@
 namespace tavrelpd {
 namespace {
 
-// The pixels built in under this name; a null image if there are none.
-QImage BuiltInImage(const QString &name) {
-    const QByteArray bytes =
-        QResource(QStringLiteral(":/tavrelpd/%1.pixels").arg(name)).uncompressedData();
+// The pixels built in at this resource path; a null image if there are none.
+QImage BuiltInImage(const QString &path) {
+    const QByteArray bytes = QResource(path).uncompressedData();
     PictureHeader header{};
     if (bytes.size() < qsizetype(sizeof header)) {
         return {};
@@ -34,15 +34,17 @@ QImage BuiltInImage(const QString &name) {
 
 QPixmap Picture(const QString &name, qreal devicePixelRatio) {
     const bool doubled = devicePixelRatio > 1.0;
-    QPixmap picture = QPixmap::fromImage(BuiltInImage(doubled ? name + "@2x" : name));
+    QPixmap picture = QPixmap::fromImage(
+        BuiltInImage(QStringLiteral(":/tavrelpd/%1%2.pixels").arg(name, doubled ? "@2x" : "")));
     picture.setDevicePixelRatio(doubled ? 2.0 : 1.0);
     return picture;
 }
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (const int size : kIconSizes) {
-        icon.addPixmap(QPixmap::fromImage(BuiltInImage(QStringLiteral("icon-%1").arg(size))));
+    for (QDirIterator sizes(QStringLiteral(":/tavrelpd/icons")); sizes.hasNext();) {
+        sizes.next();
+        icon.addPixmap(QPixmap::fromImage(BuiltInImage(sizes.fileInfo().filePath())));
     }
     return icon;
 }

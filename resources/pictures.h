@@ -10,9 +10,7 @@ namespace tavrelpd {
 // never blown up from a smaller bitmap.
 QPixmap Picture(const QString &name, qreal devicePixelRatio);
 
-// The icon at each size it is drawn at; the build renders the same list.
-inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128};
-
+// The icon at each size the build drew it at.
 QIcon ProgramIcon();
 
 } // namespace tavrelpd

@@ -1,5 +1,9 @@
-// Renders one of the program's SVG pictures at build time to pixels of the given size, in the
-// form the program reads back at run time: render_picture IN.svg OUT WIDTH HEIGHT [grey].
+// Renders one of the program's SVG pictures at build time:
+//   render_picture IN.svg OUT --scale N [--grey]   N times the picture's own size
+//   render_picture IN.svg OUT --size N             N by N pixels, for the icon
+// The picture's own size is the one its SVG gives, so no size is written down twice. OUT ending
+// in ".png" is a PNG for the desktop to show; any other name gets the pixels in the form the
+// program reads back at run time.
 
 #include "picture_format.h"
 
@@ -12,6 +16,11 @@
 #include <cstring>
 
 namespace {
+
+int Usage(const char *program) {
+    std::fprintf(stderr, "usage: %s IN.svg OUT (--scale N [--grey] | --size N)\n", program);
+    return EXIT_FAILURE;
+}
 
 bool WritePixels(const QImage &image, const QString &path) {
     tavrelpd::PictureHeader header{};
@@ -32,23 +41,34 @@ bool WritePixels(const QImage &image, const QString &path) {
 
 int main(int argc, char *argv[]) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s IN.svg OUT WIDTH HEIGHT [grey]\n", argv[0]);
-        return EXIT_FAILURE;
+        return Usage(argv[0]);
     }
     QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
     if (!renderer.isValid()) {
         std::fprintf(stderr, "%s: not a picture\n", argv[1]);
         return EXIT_FAILURE;
     }
-    QImage image(std::atoi(argv[3]), std::atoi(argv[4]), QImage::Format_ARGB32_Premultiplied);
+    const int number = std::atoi(argv[4]);
+    QSize size;
+    if (std::strcmp(argv[3], "--scale") == 0) {
+        size = renderer.defaultSize() * number;
+    } else if (std::strcmp(argv[3], "--size") == 0) {
+        size = QSize(number, number);
+    }
+    if (size.isEmpty()) {
+        return Usage(argv[0]);
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
-    if (argc > 5 && std::strcmp(argv[5], "grey") == 0) {
+    if (argc > 5 && std::strcmp(argv[5], "--grey") == 0) {
         image = image.convertToFormat(QImage::Format_Grayscale8);
     }
-    if (!WritePixels(image, QString::fromLocal8Bit(argv[2]))) {
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    if (!(output.endsWith(QStringLiteral(".png")) ? image.save(output, "PNG")
+                                                  : WritePixels(image, output))) {
         std::fprintf(stderr, "%s: cannot write\n", argv[2]);
         return EXIT_FAILURE;
     }
