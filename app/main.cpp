@@ -1,14 +1,5 @@
-#include "frm_tavrelpd.h"
-#include "termination_signals.h"
-
-#include <QApplication>
+#include "run_program.h"
 
 int main(int argc, char *argv[]) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavrel Program Description"));
-    QApplication::setDesktopFileName(QStringLiteral("tavrelpd"));
-    tavrelpd::frmTavrelPD window;
-    tavrelpd::CloseOnTerminationSignals(window);
-    window.show();
-    return QApplication::exec();
+    return tavrelpd::RunProgram(argc, argv);
 }

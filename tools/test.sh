@@ -7,7 +7,7 @@ source tools/packages.sh
 install_missing_packages
 
 build=build
-options=(-DTAVRELPD_WERROR=ON -DBUILD_TESTING=ON)
+options=(-DTAVRELPD_WERROR=ON -DBUILD_TESTING=ON -DTAVRELPD_BENCH=ON)
 if [ "${1:-}" = --sanitize ]; then
     build=build-sanitize
     options+=(-DTAVRELPD_SANITIZE=ON -DTAVRELPD_BENCH=OFF)

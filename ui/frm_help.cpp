@@ -70,9 +70,8 @@ QString SizeText(std::size_t n) {
     return QStringLiteral(" %1 Kb").arg(n);
 }
 
-frmHelp::frmHelp(AppState &state)
-    : state_(state), bttnToggleHelp_(new QPushButton(kReadmeButton, this)),
-      txtFilesize_(new QLineEdit(this)),
+frmHelp::frmHelp()
+    : bttnToggleHelp_(new QPushButton(kReadmeButton, this)), txtFilesize_(new QLineEdit(this)),
       bttnExitHelp_(new QPushButton(QStringLiteral("Done"), this)),
       txtHelpText_(new HelpTextBox(this)),
       lblSizeIndic_(new QLabel(QStringLiteral("File Size:"), this)) {
@@ -140,7 +139,7 @@ void frmHelp::ToggleHelp() {
     }
     ++intModOp_;
     // The data view ends here without a restore; the size stays up until the window closes.
-    state_.blnPicZovlogoDblClicked = false;
+    blnPicZovlogoDblClicked_ = false;
 }
 
 void frmHelp::EnterDataView(std::string_view text) {
@@ -151,6 +150,7 @@ void frmHelp::EnterDataView(std::string_view text) {
     RefreshDataView(text);
     lblSizeIndic_->show();
     txtFilesize_->show();
+    blnPicZovlogoDblClicked_ = true;
 }
 
 void frmHelp::RefreshDataView(std::string_view text) {
@@ -158,11 +158,11 @@ void frmHelp::RefreshDataView(std::string_view text) {
 }
 
 void frmHelp::CloseHelp() {
-    if (state_.blnPicZovlogoDblClicked) {
+    if (blnPicZovlogoDblClicked_) {
         bttnToggleHelp_->setText(Module1::strToggleCaptions(kSavedPage));
         setWindowTitle(Module1::strHelpCaptions(kSavedPage));
         txtHelpText_->setText(Module1::strHelpTexts(kSavedPage));
-        state_.blnPicZovlogoDblClicked = false;
+        blnPicZovlogoDblClicked_ = false;
     }
     hide();
     setEnabled(false);

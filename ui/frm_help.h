@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tavrelpd/app_state.h"
-
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
@@ -38,7 +36,7 @@ QString SizeText(std::size_t n);
 class frmHelp : public QWidget {
     Q_OBJECT
 public:
-    explicit frmHelp(AppState &state);
+    frmHelp();
 
     void ShowHelp();
     void ToggleHelp();
@@ -49,6 +47,7 @@ public:
     // Without a readme there is only the quick help to show.
     void DisableToggle();
     const std::string &HelpText() const { return txtHelpText_->text(); }
+    bool InDataView() const { return blnPicZovlogoDblClicked_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -57,13 +56,13 @@ protected:
 private:
     void ShowPage(std::string_view text);
 
-    AppState &state_;
     QPushButton *bttnToggleHelp_;
     QLineEdit *txtFilesize_;
     QPushButton *bttnExitHelp_;
     HelpTextBox *txtHelpText_;
     QLabel *lblSizeIndic_;
     int intModOp_ = 0;
+    bool blnPicZovlogoDblClicked_ = false; // the page shown is the data view
 };
 
 // Fills the help tables' readme and quick-help entries, all but the readme text itself, which

@@ -11,7 +11,6 @@
 #include "tavrelpd/apply_description.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,7 +51,8 @@ QLabel *NewCredit(QWidget &parent, const char *name, const QString &text) {
 
 } // namespace
 
-frmTavrelPD::frmTavrelPD() : frmHelp_(std::make_unique<frmHelp>(state_)), endOfRun_(state_) {
+frmTavrelPD::frmTavrelPD(EndRun endRun)
+    : frmHelp_(std::make_unique<frmHelp>()), endRun_(std::move(endRun)) {
     setObjectName(QStringLiteral("frmTavrelPD"));
     SetUpFixedWindow(*this, 5070, 2115, kCaption);
     CreateControls();
@@ -150,26 +150,26 @@ void frmTavrelPD::ApplyClicked() {
                        ShowError(kTooLongCaption, start, txtNewDscrptn_->text().size() - start);
                    },
                    [&](const BadTemplate &) { txtNewDscrptn_->setText(kBadTemplateText); },
-                   [&](const WriteFailed &) {
-                       setWindowTitle(kCannotWriteCaption);
-                       state_.blnDscrptnErr = true;
-                   },
+                   [&](const WriteFailed &) { ShowCaption(kCannotWriteCaption); },
                    [&](const Written &) {
-                       if (frmHelp_->isEnabled() && state_.blnPicZovlogoDblClicked) {
+                       if (frmHelp_->isEnabled() && frmHelp_->InDataView()) {
                            frmHelp_->RefreshDataView(state_.txtData);
                        }
                        if (state_.blnDscrptnErr) {
-                           setWindowTitle(kCaption);
-                           state_.blnDscrptnErr = false;
+                           ShowCaption(kCaption);
                        }
                    },
                },
                ApplyDescription(state_, description.bytes));
 }
 
-void frmTavrelPD::ShowError(const QString &caption, qsizetype selStart, qsizetype selLength) {
+void frmTavrelPD::ShowCaption(const QString &caption) {
     setWindowTitle(caption);
-    state_.blnDscrptnErr = true;
+    state_.blnDscrptnErr = caption != kCaption;
+}
+
+void frmTavrelPD::ShowError(const QString &caption, qsizetype selStart, qsizetype selLength) {
+    ShowCaption(caption);
     // A line edit holds at most INT_MAX characters, so both fit its int positions.
     txtNewDscrptn_->setSelection(static_cast<int>(selStart), static_cast<int>(selLength));
     txtNewDscrptn_->setFocus();
@@ -180,7 +180,6 @@ void frmTavrelPD::LogoDoubleClicked() {
         return;
     }
     frmHelp_->EnterDataView(state_.txtData);
-    state_.blnPicZovlogoDblClicked = true;
 }
 
 void frmTavrelPD::showEvent(QShowEvent *event) {
@@ -191,12 +190,16 @@ void frmTavrelPD::showEvent(QShowEvent *event) {
     }
 }
 
-// Closing cannot be refused: the data file goes back and the program ends, the help window
-// with it, without its own close handling.
+// Closing ends the run: the data file goes back and the program ends, the help window with it,
+// without its own close handling. Only a data file that cannot be put back keeps the window
+// open, for the user to make room and try again: ending would lose its start-up content.
 void frmTavrelPD::closeEvent(QCloseEvent *event) {
-    const int status = endOfRun_.Finish();
-    event->accept();
-    QCoreApplication::exit(status);
+    if (endRun_()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    ShowCaption(kCannotWriteCaption);
 }
 
 } // namespace tavrelpd

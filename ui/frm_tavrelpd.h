@@ -1,12 +1,12 @@
 #pragma once
 
-#include "end_of_run.h"
 #include "frm_help.h"
 
 #include "tavrelpd/app_state.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -18,12 +18,15 @@ namespace tavrelpd {
 class PictureBox;
 
 // The main window: the description box with its Apply, Help and Exit buttons. It owns the run's
-// state, loads the three files as it opens, reports every outcome in its caption or in the box,
-// and puts the data file back as it closes, which ends the program.
+// state, loads the three files as it opens, and reports every outcome in its caption or in the
+// box. Closing it ends the run through the handler it is given, which puts the data file back and
+// says whether the window may go.
 class frmTavrelPD : public QWidget {
     Q_OBJECT
 public:
-    frmTavrelPD();
+    using EndRun = std::function<bool()>;
+
+    explicit frmTavrelPD(EndRun endRun);
     ~frmTavrelPD() override;
 
     frmHelp &Help() { return *frmHelp_; }
@@ -37,12 +40,13 @@ private:
     void CreateControls();
     void LoadFiles();
     void ApplyClicked();
+    void ShowCaption(const QString &caption);
     void ShowError(const QString &caption, qsizetype selStart, qsizetype selLength);
     void LogoDoubleClicked();
 
     AppState state_;
     std::unique_ptr<frmHelp> frmHelp_;
-    EndOfRun endOfRun_;
+    EndRun endRun_;
     bool centred_ = false;
 
     PictureBox *picZovlogo_;

@@ -12,6 +12,7 @@ namespace tavrelpd {
 template <typename Entry> class HelpTable {
 public:
     Entry &operator()(int index) { return entries_.at(static_cast<std::size_t>(index - 1)); }
+    void Clear() { entries_ = {}; }
 
 private:
     std::array<Entry, 3> entries_{};
@@ -27,6 +28,13 @@ namespace Module1 {
 inline HelpTable<std::string> strHelpTexts;
 inline HelpTable<QString> strToggleCaptions;
 inline HelpTable<QString> strHelpCaptions;
+
+// Empties all three, as they are before the program fills them.
+inline void Reset() {
+    strHelpTexts.Clear();
+    strToggleCaptions.Clear();
+    strHelpCaptions.Clear();
+}
 } // namespace Module1
 
 } // namespace tavrelpd

@@ -2,33 +2,43 @@
 
 #include "widen.h"
 
+#include <new>
 #include <string>
-#include <vector>
 
 namespace tavrelpd {
 namespace {
 
-// The new data text comes in pieces, written straight from the template, and goes into txtData
-// only once it is on disk. It goes into txtData's old buffer: a data text may be megabytes, and
-// Apply is pressed again and again.
-ApplyOutcome Commit(AppState &state, const std::vector<std::string_view> &text,
-                    const WriteResult &written) {
-    if (std::holds_alternative<Written>(written)) {
-        state.txtData.clear();
-        for (const std::string_view piece : text) {
-            state.txtData.append(piece);
-        }
+// The template with the description in the place of its first marker, under the line-end rule.
+std::string FilledTemplate(std::string_view pattern, std::size_t markerAt, std::size_t markerSize,
+                           std::string_view description) {
+    std::string text;
+    text.reserve(pattern.size() - markerSize + description.size() + 2);
+    text.append(pattern.substr(0, markerAt))
+        .append(description)
+        .append(pattern.substr(markerAt + markerSize));
+    EndInOneLineEnd(text);
+    return text;
+}
+
+// Everything the state will hold is in memory before the file is touched, so running out of
+// memory can only happen while the old file is still in place. Once the new text is on disk it
+// becomes the working one, and the end of the run compares the file with it.
+ApplyOutcome WriteAndKeep(AppState &state, std::string text) {
+    std::string written = text;
+    const WriteResult result = WriteDataFile(text);
+    if (std::holds_alternative<Written>(result)) {
+        state.txtData = std::move(text);
+        state.txtWritten = std::move(written);
         state.blnAppliedDscrptn = true;
     }
-    return Widen<ApplyOutcome>(written);
+    return Widen<ApplyOutcome>(result);
 }
 
 } // namespace
 
-ApplyOutcome ApplyDescription(AppState &state, std::string_view description) {
+ApplyOutcome ApplyDescription(AppState &state, std::string_view description) try {
     if (description.empty()) {
-        const std::string_view startUp = state.txtTavrel;
-        return Commit(state, {startUp}, WriteDataFileVerbatim(startUp));
+        return WriteAndKeep(state, state.txtTavrel);
     }
     const MeasureResult measured = MeasureDescription(description);
     if (const auto *invalid = std::get_if<InvalidCharacter>(&measured)) {
@@ -37,15 +47,15 @@ ApplyOutcome ApplyDescription(AppState &state, std::string_view description) {
     if (const auto *tooLong = std::get_if<TooLong>(&measured)) {
         return *tooLong;
     }
-    const std::string_view layout = state.txtTavrelPD;
-    const std::size_t markerAt = layout.find(state.txtOldDscrptn);
-    if (markerAt == std::string_view::npos) {
-        state.txtData = layout;
+    const std::size_t markerAt = state.txtTavrelPD.find(state.txtOldDscrptn);
+    if (markerAt == std::string::npos) {
+        state.txtData = state.txtTavrelPD;
         return BadTemplate{};
     }
-    const std::string_view before = layout.substr(0, markerAt);
-    const std::string_view after = layout.substr(markerAt + state.txtOldDscrptn.size());
-    return Commit(state, {before, description, after}, WriteDataFile({before, description, after}));
+    return WriteAndKeep(state, FilledTemplate(state.txtTavrelPD, markerAt,
+                                              state.txtOldDscrptn.size(), description));
+} catch (const std::bad_alloc &) {
+    return WriteFailed{"out of memory"};
 }
 
 } // namespace tavrelpd

@@ -19,11 +19,12 @@ constexpr WidthTable BuildWidthTable() {
 
 constexpr WidthTable kWidths = BuildWidthTable();
 
-} // namespace
-
+// The width of a character in units, or 0 for one that the font does not have.
 std::size_t CharacterWidth(char character) {
     return kWidths[static_cast<unsigned char>(character)];
 }
+
+} // namespace
 
 MeasureResult MeasureDescription(std::string_view text) {
     std::size_t total = 0;

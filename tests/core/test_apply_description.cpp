@@ -1,9 +1,14 @@
 #include "tavrelpd/apply_description.h"
 
+#include "child_process.h"
 #include "outcome_printers.h"
-#include "scratch_directory.h"
+#include "program_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <sys/resource.h>
 
 namespace tavrelpd {
 namespace {
@@ -13,135 +18,190 @@ using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
 
-const std::string kMarker = "??//TavrelPD//??";
+const std::string kMarker = "?\?//TavrelPD//?\?";
 
-class ApplyDescriptionTest : public ::testing::Test {
-protected:
-    // Loads the working directory as the program does at start-up.
-    void Load(const std::string &data, const std::string &layout) {
-        WriteBytes("tavrel.dat", data);
-        WriteBytes("TavrelPD.dat", layout);
-        WriteBytes("TavrelPD.txt", "readme\r\n");
-        std::string readme;
-        ASSERT_TRUE(std::holds_alternative<Loaded>(LoadDataFiles(state_, readme)));
-    }
+// A folder with these files, loaded as the program loads it at start-up.
+AppState Loaded(const std::string &data, const std::string &pattern) {
+    testing::WriteProgramFolder(data, pattern, "readme\r\n");
+    AppState state;
+    std::string readme;
+    EXPECT_TRUE(std::holds_alternative<tavrelpd::Loaded>(LoadDataFiles(state, readme)));
+    return state;
+}
 
-    ScratchDirectory scratch_;
-    AppState state_;
-};
+bool IsWritten(const ApplyOutcome &outcome) {
+    return std::holds_alternative<Written>(outcome);
+}
 
-TEST_F(ApplyDescriptionTest, PutsTheDescriptionInTheMarkersPlace) {
+TEST(ApplyDescriptionTest, PutsTheDescriptionInTheMarkersPlace) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"AB" + kMarker + "CD\r\n", "ABHiCD\r\n"},
         {kMarker + "CD\r\n", "HiCD\r\n"},
         {"A" + kMarker + "B" + kMarker + "\r\n", "AHiB" + kMarker + "\r\n"},
         {"AB" + kMarker, "ABHi\r\n"},
+        {"AB" + kMarker + "\n", "ABHi\r\n"},
     };
-    for (const auto &[layout, expected] : cases) {
-        Load("start\r\n", layout);
-        EXPECT_TRUE(std::holds_alternative<Written>(ApplyDescription(state_, "Hi"))) << layout;
-        EXPECT_EQ(ReadBytes("tavrel.dat"), expected) << layout;
-        EXPECT_EQ(TextLessLineEnd(state_.txtData), TextLessLineEnd(expected));
-        EXPECT_TRUE(state_.blnAppliedDscrptn);
+    for (const auto &[pattern, expected] : cases) {
+        ScratchDirectory scratch;
+        AppState state = Loaded("start\r\n", pattern);
+        EXPECT_TRUE(IsWritten(ApplyDescription(state, "Hi"))) << pattern;
+        EXPECT_EQ(ReadBytes("tavrel.dat"), expected) << pattern;
+        EXPECT_EQ(state.txtData, expected);
+        EXPECT_TRUE(state.blnAppliedDscrptn);
     }
 }
 
-TEST_F(ApplyDescriptionTest, StartsEveryApplyFromTheTemplate) {
-    Load("start\r\n", "[" + kMarker + "]\r\n");
-    ASSERT_TRUE(std::holds_alternative<Written>(ApplyDescription(state_, "One")));
-    ASSERT_TRUE(std::holds_alternative<Written>(ApplyDescription(state_, "Two")));
+TEST(ApplyDescriptionTest, StartsEveryApplyFromTheTemplate) {
+    ScratchDirectory scratch;
+    AppState state = Loaded("start\r\n", "[" + kMarker + "]\r\n");
+    ASSERT_TRUE(IsWritten(ApplyDescription(state, "One")));
+    ASSERT_TRUE(IsWritten(ApplyDescription(state, "Two")));
     EXPECT_EQ(ReadBytes("tavrel.dat"), "[Two]\r\n");
 }
 
-TEST_F(ApplyDescriptionTest, RejectedDescriptionChangesNothing) {
-    Load("start\r\n", kMarker + "\r\n");
-    ASSERT_TRUE(std::holds_alternative<Written>(ApplyDescription(state_, "One")));
-    const AppState before = state_;
+TEST(ApplyDescriptionTest, RejectedDescriptionChangesNothing) {
+    ScratchDirectory scratch;
+    AppState state = Loaded("start\r\n", kMarker + "\r\n");
+    ASSERT_TRUE(IsWritten(ApplyDescription(state, "One")));
+    const AppState before = state;
 
-    EXPECT_EQ(ApplyDescription(state_, "a.b"), ApplyOutcome(InvalidCharacter{2}));
-    EXPECT_EQ(ApplyDescription(state_, std::string(17, 'm')), ApplyOutcome(TooLong{102, 16, 1}));
-    EXPECT_EQ(state_.txtData, before.txtData);
+    EXPECT_EQ(ApplyDescription(state, "a.b"), ApplyOutcome(InvalidCharacter{2}));
+    EXPECT_EQ(ApplyDescription(state, std::string(17, 'm')), ApplyOutcome(TooLong{102, 16, 1}));
+    EXPECT_EQ(state.txtData, before.txtData);
     EXPECT_EQ(ReadBytes("tavrel.dat"), "One\r\n");
 }
 
-TEST_F(ApplyDescriptionTest, TemplateWithoutTheMarkerIsNotWritten) {
-    Load("start\r\n", "no marker here\r\n");
+TEST(ApplyDescriptionTest, TemplateWithoutTheMarkerIsNotWritten) {
+    ScratchDirectory scratch;
+    AppState state = Loaded("start\r\n", "no marker here\r\n");
 
-    EXPECT_TRUE(std::holds_alternative<BadTemplate>(ApplyDescription(state_, "Hi")));
+    EXPECT_TRUE(std::holds_alternative<BadTemplate>(ApplyDescription(state, "Hi")));
     EXPECT_EQ(ReadBytes("tavrel.dat"), "start\r\n");
-    EXPECT_FALSE(state_.blnAppliedDscrptn);
-    EXPECT_EQ(state_.txtData, "no marker here\r\n");
+    EXPECT_FALSE(state.blnAppliedDscrptn);
+    EXPECT_EQ(state.txtData, "no marker here\r\n");
 }
 
-TEST_F(ApplyDescriptionTest, MarkerIsMatchedCaseSensitively) {
-    Load("start\r\n", "??//tavrelpd//??\r\n");
-    EXPECT_TRUE(std::holds_alternative<BadTemplate>(ApplyDescription(state_, "Hi")));
+TEST(ApplyDescriptionTest, MarkerIsMatchedCaseSensitively) {
+    ScratchDirectory scratch;
+    AppState state = Loaded("start\r\n", "?\?//tavrelpd//?\?\r\n");
+    EXPECT_TRUE(std::holds_alternative<BadTemplate>(ApplyDescription(state, "Hi")));
 }
 
 // An empty description puts the start-up content back exactly, whatever its last bytes, and
-// counts as an Apply, so the end of the run writes it once more.
-TEST_F(ApplyDescriptionTest, EmptyDescriptionWritesTheStartUpContentBack) {
+// counts as an Apply, so the end of the run writes it once more; the first Apply here is made
+// in one row and not in the other, so that each row sees the flag set by the empty one alone.
+TEST(ApplyDescriptionTest, EmptyDescriptionWritesTheStartUpContentBack) {
     for (const std::string &data : {std::string("a\r\n"), std::string("a\nb\n"), AllByteValues(),
                                     std::string(), std::string("x")}) {
-        Load(data, kMarker + "\r\n");
-        ASSERT_TRUE(std::holds_alternative<Written>(ApplyDescription(state_, "One")));
+        for (const bool appliedBefore : {false, true}) {
+            ScratchDirectory scratch;
+            AppState state = Loaded(data, kMarker + "\r\n");
+            if (appliedBefore) {
+                ASSERT_TRUE(IsWritten(ApplyDescription(state, "One")));
+            }
 
-        EXPECT_TRUE(std::holds_alternative<Written>(ApplyDescription(state_, "")));
-        EXPECT_EQ(ReadBytes("tavrel.dat"), data);
-        EXPECT_EQ(state_.txtData, data);
-        EXPECT_TRUE(state_.blnAppliedDscrptn);
+            EXPECT_TRUE(IsWritten(ApplyDescription(state, "")));
+            EXPECT_EQ(ReadBytes("tavrel.dat"), data);
+            EXPECT_EQ(state.txtData, data);
+            EXPECT_TRUE(state.blnAppliedDscrptn);
 
-        WriteBytes("tavrel.dat", "changed");
-        EXPECT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state_)));
-        EXPECT_EQ(ReadBytes("tavrel.dat"), data);
+            EXPECT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state)));
+            EXPECT_EQ(ReadBytes("tavrel.dat"), data);
+        }
     }
 }
 
-TEST_F(ApplyDescriptionTest, AllByteValuesAroundTheMarkerPassThrough) {
-    Load(AllByteValues(), AllByteValues() + kMarker + AllByteValues());
-    ASSERT_TRUE(std::holds_alternative<Written>(ApplyDescription(state_, "Hi")));
+TEST(ApplyDescriptionTest, AllByteValuesAroundTheMarkerPassThrough) {
+    ScratchDirectory scratch;
+    AppState state = Loaded(AllByteValues(), AllByteValues() + kMarker + AllByteValues());
+    ASSERT_TRUE(IsWritten(ApplyDescription(state, "Hi")));
     EXPECT_EQ(ReadBytes("tavrel.dat"), AllByteValues() + "Hi" + AllByteValues() + "\r\n");
 
-    ASSERT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state_)));
+    ASSERT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state)));
     EXPECT_EQ(ReadBytes("tavrel.dat"), AllByteValues());
 }
 
 // A failed write leaves the state describing the file that is still on disk.
-TEST_F(ApplyDescriptionTest, FailedWriteIsReportedAndChangesNothing) {
-    Load("start\r\n", kMarker + "\r\n");
-    ASSERT_TRUE(std::holds_alternative<Written>(ApplyDescription(state_, "One")));
+TEST(ApplyDescriptionTest, FailedWriteIsReportedAndChangesNothing) {
+    ScratchDirectory scratch;
+    AppState state = Loaded("start\r\n", kMarker + "\r\n");
+    ASSERT_TRUE(IsWritten(ApplyDescription(state, "One")));
     std::filesystem::remove("tavrel.dat");
     std::filesystem::create_directory("tavrel.dat");
-    const std::string before = state_.txtData;
+    const AppState before = state;
 
     for (const std::string description : {"Two", ""}) {
-        const ApplyOutcome outcome = ApplyDescription(state_, description);
+        const ApplyOutcome outcome = ApplyDescription(state, description);
         const auto *failed = std::get_if<WriteFailed>(&outcome);
         ASSERT_NE(failed, nullptr) << description;
         EXPECT_FALSE(failed->reason.empty());
-        EXPECT_EQ(state_.txtData, before);
+        EXPECT_EQ(state.txtData, before.txtData);
+        EXPECT_EQ(state.txtWritten, before.txtWritten);
     }
-    EXPECT_EQ(scratch_.Names(),
+    EXPECT_EQ(scratch.Names(),
               (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
 }
 
-TEST_F(ApplyDescriptionTest, FailedFirstWriteLeavesNothingToRestore) {
-    Load("start\r\n", kMarker + "\r\n");
+TEST(ApplyDescriptionTest, FailedFirstWriteLeavesNothingToRestore) {
+    ScratchDirectory scratch;
+    AppState state = Loaded("start\r\n", kMarker + "\r\n");
     std::filesystem::remove("tavrel.dat");
     std::filesystem::create_directory("tavrel.dat");
 
-    EXPECT_TRUE(std::holds_alternative<WriteFailed>(ApplyDescription(state_, "Hi")));
-    EXPECT_FALSE(state_.blnAppliedDscrptn);
-    EXPECT_TRUE(std::holds_alternative<Untouched>(RestoreDataFile(state_)));
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(ApplyDescription(state, "Hi")));
+    EXPECT_FALSE(state.blnAppliedDscrptn);
+    EXPECT_TRUE(std::holds_alternative<Untouched>(RestoreDataFile(state)));
 }
 
-TEST_F(ApplyDescriptionTest, LargeTemplateAndLongDescription) {
+TEST(ApplyDescriptionTest, LargeTemplateAndLongDescription) {
+    ScratchDirectory scratch;
     const std::string filler(50 * 1024, 'f');
-    Load("start\r\n", filler + kMarker + filler + "\r\n");
+    AppState state = Loaded("start\r\n", filler + kMarker + filler + "\r\n");
 
-    EXPECT_TRUE(std::holds_alternative<TooLong>(ApplyDescription(state_, std::string(40000, 'a'))));
-    ASSERT_TRUE(std::holds_alternative<Written>(ApplyDescription(state_, "Hi")));
+    EXPECT_TRUE(std::holds_alternative<TooLong>(ApplyDescription(state, std::string(40000, 'a'))));
+    ASSERT_TRUE(IsWritten(ApplyDescription(state, "Hi")));
     EXPECT_EQ(ReadBytes("tavrel.dat"), filler + "Hi" + filler + "\r\n");
+}
+
+// The address space this process takes now, in bytes.
+std::size_t AddressSpace() {
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;) {
+        if (key == "VmSize:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// Running out of memory part way through an Apply must leave the old file on disk and the state
+// as it was: the new text is built whole before the file is touched.
+TEST(ApplyDescriptionTest, RunningOutOfMemoryChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer takes more address space than any limit leaves";
+#endif
+    ScratchDirectory scratch;
+    constexpr std::size_t kHalf = 32 << 20;
+    const std::string filler(kHalf, 'f');
+    AppState state = Loaded("start\r\n", filler + kMarker + filler + "\r\n");
+    const bool unharmed = testing::RunInChild([&state] {
+        // Room for one more copy of the text, but not for the two that an Apply keeps.
+        const rlim_t room = AddressSpace() + 3 * kHalf;
+        const rlimit limit{room, room};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            return false;
+        }
+        const ApplyOutcome outcome = ApplyDescription(state, "Hi");
+        return std::holds_alternative<WriteFailed>(outcome) && !state.blnAppliedDscrptn &&
+               state.txtData == "start\r\n";
+    });
+    EXPECT_TRUE(unharmed);
+    EXPECT_EQ(ReadBytes("tavrel.dat"), "start\r\n");
+    EXPECT_EQ(scratch.Names(),
+              (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
 }
 
 } // namespace

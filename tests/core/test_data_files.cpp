@@ -1,36 +1,94 @@
 #include "tavrelpd/data_files.h"
 
 #include "child_process.h"
-#include "scratch_directory.h"
+#include "outcome_printers.h"
+#include "program_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-
 #include <csignal>
+#include <cstdlib>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace tavrelpd {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::AllByteValues;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
 
 const std::string kData = "Tavrel data\r\nline two\r\n";
-const std::string kTemplate = "head\r\n??//TavrelPD//??\r\ntail\r\n";
+const std::string kTemplate = "head\r\n?\?//TavrelPD//?\?\r\ntail\r\n";
 const std::string kReadme = "About this program\r\n";
 
-void WriteAllThree() {
-    WriteBytes("tavrel.dat", kData);
-    WriteBytes("TavrelPD.dat", kTemplate);
-    WriteBytes("TavrelPD.txt", kReadme);
+// What stands where a file is expected.
+enum class Kind {
+    Missing,
+    Directory,
+    NamedPipe,
+    Socket,
+    LinkToADevice,
+    LinkToAnEndlessDevice,
+    LinkToADirectory,
+    LinkLoop,
+};
+
+// Makes `name` a thing of that kind, in the scratch folder only. False when this system will
+// not let the test make one.
+bool Make(const fs::path &name, Kind kind) {
+    std::error_code ignored;
+    fs::remove(name, ignored);
+    switch (kind) {
+    case Kind::Missing:
+        return true;
+    case Kind::Directory:
+        return fs::create_directory(name);
+    case Kind::NamedPipe:
+        return ::mkfifo(name.c_str(), 0666) == 0;
+    case Kind::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        name.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound =
+            ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    case Kind::LinkToADevice:
+        // A null device of the test's own, so that nothing outside the scratch folder is at risk.
+        if (::mknod("device", S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            return false;
+        }
+        fs::create_symlink("device", name);
+        return true;
+    case Kind::LinkToAnEndlessDevice:
+        fs::create_symlink("/dev/zero", name);
+        return true;
+    case Kind::LinkToADirectory:
+        fs::create_directory("elsewhere");
+        fs::create_symlink("elsewhere", name);
+        return true;
+    case Kind::LinkLoop:
+        fs::create_symlink(name.filename().string() + ".other", name);
+        fs::create_symlink(name.filename(), name.string() + ".other");
+        return true;
+    }
+    return false;
 }
 
 TEST(LoadDataFilesTest, ReadsAllThreeFiles) {
     ScratchDirectory scratch;
-    WriteAllThree();
+    testing::WriteProgramFolder(kData, kTemplate, kReadme);
     AppState state;
     std::string readme;
 
@@ -39,15 +97,13 @@ TEST(LoadDataFilesTest, ReadsAllThreeFiles) {
     EXPECT_EQ(state.txtTavrelPD, kTemplate);
     EXPECT_EQ(readme, kReadme);
     EXPECT_EQ(state.txtData, kData);
-    EXPECT_EQ(state.txtOldDscrptn, "??//TavrelPD//??");
+    EXPECT_EQ(state.txtOldDscrptn, "?\?//TavrelPD//?\?");
 }
 
 struct LoadFailureCase {
     std::string name;
-    std::string broken; // the file that is a directory or absent
-    bool asDirectory;
-    bool dataRead;
-    bool templateRead;
+    std::string broken; // the file that is not a readable regular file
+    Kind kind;
 };
 
 void PrintTo(const LoadFailureCase &testCase, std::ostream *out) {
@@ -57,34 +113,41 @@ void PrintTo(const LoadFailureCase &testCase, std::ostream *out) {
 class LoadFailureTest : public ::testing::TestWithParam<LoadFailureCase> {};
 
 // The load stops at the first file that cannot be read: what came before stays, nothing after it
-// is read, and txtData stays empty.
+// is read, and txtData stays empty. Only a regular file counts; anything else fails at once,
+// without hanging on a pipe or reading a device for ever.
 TEST_P(LoadFailureTest, StopsAtTheFirstUnreadableFile) {
     const LoadFailureCase &test = GetParam();
     ScratchDirectory scratch;
-    WriteAllThree();
-    std::filesystem::remove(test.broken);
-    if (test.asDirectory) {
-        std::filesystem::create_directory(test.broken);
+    testing::WriteProgramFolder(kData, kTemplate, kReadme);
+    if (!Make(test.broken, test.kind)) {
+        GTEST_SKIP() << "this system does not let the test make that kind of file";
     }
     AppState state;
     std::string readme;
 
     EXPECT_EQ(LoadDataFiles(state, readme), LoadResult(LoadFailure{test.broken}));
     EXPECT_EQ(state.strNoFile, test.broken);
-    EXPECT_EQ(state.txtTavrel, test.dataRead ? kData : "");
-    EXPECT_EQ(state.txtTavrelPD, test.templateRead ? kTemplate : "");
+    EXPECT_EQ(state.txtTavrel, test.broken == "tavrel.dat" ? "" : kData);
+    EXPECT_EQ(state.txtTavrelPD, test.broken == "TavrelPD.txt" ? kTemplate : "");
     EXPECT_EQ(readme, "");
     EXPECT_EQ(state.txtData, "");
-    EXPECT_EQ(state.txtOldDscrptn, "??//TavrelPD//??");
+    EXPECT_EQ(state.txtOldDscrptn, "?\?//TavrelPD//?\?");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachFile, LoadFailureTest,
-    ::testing::Values(LoadFailureCase{"DataMissing", "tavrel.dat", false, false, false},
-                      LoadFailureCase{"DataIsADirectory", "tavrel.dat", true, false, false},
-                      LoadFailureCase{"TemplateMissing", "TavrelPD.dat", false, true, false},
-                      LoadFailureCase{"ReadmeMissing", "TavrelPD.txt", false, true, true},
-                      LoadFailureCase{"ReadmeIsADirectory", "TavrelPD.txt", true, true, true}),
+    ::testing::Values(
+        LoadFailureCase{"DataMissing", "tavrel.dat", Kind::Missing},
+        LoadFailureCase{"DataIsADirectory", "tavrel.dat", Kind::Directory},
+        LoadFailureCase{"DataIsANamedPipe", "tavrel.dat", Kind::NamedPipe},
+        LoadFailureCase{"DataIsALinkToAnEndlessDevice", "tavrel.dat", Kind::LinkToAnEndlessDevice},
+        LoadFailureCase{"TemplateMissing", "TavrelPD.dat", Kind::Missing},
+        LoadFailureCase{"TemplateIsALinkToADevice", "TavrelPD.dat", Kind::LinkToADevice},
+        LoadFailureCase{"TemplateIsASocket", "TavrelPD.dat", Kind::Socket},
+        LoadFailureCase{"ReadmeMissing", "TavrelPD.txt", Kind::Missing},
+        LoadFailureCase{"ReadmeIsADirectory", "TavrelPD.txt", Kind::Directory},
+        LoadFailureCase{"ReadmeIsANamedPipe", "TavrelPD.txt", Kind::NamedPipe},
+        LoadFailureCase{"ReadmeIsALinkToADirectory", "TavrelPD.txt", Kind::LinkToADirectory}),
     [](const auto &testCase) { return testCase.param.name; });
 
 TEST(TextLessLineEndTest, DropsOnlyTheFinalLineEnd) {
@@ -107,69 +170,111 @@ void PrintTo(const WriteCase &testCase, std::ostream *out) {
     *out << testCase.name;
 }
 
-class WriteDataFileTest : public ::testing::TestWithParam<WriteCase> {};
+class LineEndRuleTest : public ::testing::TestWithParam<WriteCase> {};
 
-// Whatever the text ends in, the file ends in exactly one CR LF and keeps every content byte.
-TEST_P(WriteDataFileTest, EndsTheFileInOneLineEnd) {
+// Whatever the text ends in, the file ends in exactly one CR LF and keeps every content byte,
+// and the text is then exactly what the file holds.
+TEST_P(LineEndRuleTest, EndsTheFileInOneLineEnd) {
     ScratchDirectory scratch;
     WriteBytes("tavrel.dat", "old");
+    std::string text = GetParam().text;
 
-    EXPECT_TRUE(std::holds_alternative<Written>(WriteDataFile(GetParam().text)));
+    EndInOneLineEnd(text);
+    EXPECT_TRUE(std::holds_alternative<Written>(WriteDataFile(text)));
     EXPECT_EQ(ReadBytes("tavrel.dat"), GetParam().written);
+    EXPECT_EQ(text, GetParam().written);
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"tavrel.dat"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, WriteDataFileTest,
+    Texts, LineEndRuleTest,
     ::testing::Values(WriteCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
                       WriteCase{"LfOnly", "a\nb\n", "a\nb\r\n"},
                       WriteCase{"LoneCr", "a\rb\r", "a\rb\r\n"},
                       WriteCase{"NoLineEnd", "ab", "ab\r\n"},
+                      WriteCase{"LfInside", "a\nb", "a\nb\r\n"},
+                      WriteCase{"OnlyTheLastLineEndGoes", "x\r\n\r", "x\r\n\r\n"},
                       WriteCase{"AllByteValues", AllByteValues(), AllByteValues() + "\r\n"},
-                      WriteCase{"Empty", "", "\r\n"}, WriteCase{"OneByte", "x", "x\r\n"}),
+                      WriteCase{"Empty", "", "\r\n"}, WriteCase{"OneByte", "x", "x\r\n"},
+                      WriteCase{"OnlyALineEnd", "\n", "\r\n"}),
     [](const auto &testCase) { return testCase.param.name; });
 
-// A text in pieces follows the same rule as one whole, wherever the pieces split its line end.
-TEST(WriteDataFileTest, TextInPiecesEndsAsTheWholeText) {
+TEST(WriteDataFileTest, CreatesAMissingFileAndWritesBytesExactly) {
     ScratchDirectory scratch;
-    const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
-        {{"a\r", "\n"}, "a\r\n"},       {{"a", "\r", "\n", ""}, "a\r\n"},
-        {{"a\r\n", "", ""}, "a\r\n"},   {{"a", "\n"}, "a\r\n"},
-        {{"a\n", "b"}, "a\nb\r\n"},     {{"", ""}, "\r\n"},
-        {{"x", "\r\n\r"}, "x\r\n\r\n"},
-    };
-    for (const auto &[pieces, written] : cases) {
-        ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile(pieces)));
-        EXPECT_EQ(ReadBytes("tavrel.dat"), written);
-    }
-}
-
-TEST(WriteDataFileTest, CreatesAMissingFile) {
-    ScratchDirectory scratch;
-    EXPECT_TRUE(std::holds_alternative<Written>(WriteDataFile("new\r\n")));
-    EXPECT_EQ(ReadBytes("tavrel.dat"), "new\r\n");
+    EXPECT_TRUE(std::holds_alternative<Written>(WriteDataFile("new\n")));
+    EXPECT_EQ(ReadBytes("tavrel.dat"), "new\n");
 }
 
 TEST(WriteDataFileTest, KeepsThePermissionBits) {
     ScratchDirectory scratch;
     WriteBytes("tavrel.dat", "old");
-    std::filesystem::permissions("tavrel.dat", std::filesystem::perms(0640));
+    fs::permissions("tavrel.dat", fs::perms(0640));
 
     ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new")));
-    EXPECT_EQ(std::filesystem::status("tavrel.dat").permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(fs::status("tavrel.dat").permissions(), fs::perms(0640));
+}
+
+// Run as root in a user's folder (with sudo, say), the file must stay the user's, or neither the
+// user nor the converter could write it again.
+TEST(WriteDataFileTest, KeepsTheOwnerAndGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    ScratchDirectory scratch;
+    WriteBytes("tavrel.dat", "old");
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown("tavrel.dat", kNobody, kNobody), 0);
+
+    ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new")));
+    struct stat info {};
+    ASSERT_EQ(::stat("tavrel.dat", &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, kNobody);
+}
+
+// ACLs live in extended attributes too, and go the same way.
+TEST(WriteDataFileTest, KeepsExtendedAttributes) {
+    ScratchDirectory scratch;
+    WriteBytes("tavrel.dat", "old");
+    const std::string value = "kept";
+    if (::setxattr("tavrel.dat", "user.tavrelpd", value.data(), value.size(), 0) != 0) {
+        GTEST_SKIP() << "the scratch file system has no user extended attributes";
+    }
+
+    ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new")));
+    std::string read(16, '\0');
+    const ssize_t size = ::getxattr("tavrel.dat", "user.tavrelpd", read.data(), read.size());
+    ASSERT_GE(size, 0);
+    read.resize(static_cast<std::size_t>(size));
+    EXPECT_EQ(read, value);
 }
 
 // The converter may be pointed at its data through a link; the link must stay one.
 TEST(WriteDataFileTest, ReplacesTheTargetOfALink) {
     ScratchDirectory scratch;
-    std::filesystem::create_directory("real");
+    fs::create_directory("real");
     WriteBytes("real/data.dat", "old");
-    std::filesystem::create_symlink("real/data.dat", "tavrel.dat");
+    fs::create_symlink("real/data.dat", "tavrel.dat");
 
-    ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new")));
-    EXPECT_TRUE(std::filesystem::is_symlink("tavrel.dat"));
+    ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new\r\n")));
+    EXPECT_TRUE(fs::is_symlink("tavrel.dat"));
     EXPECT_EQ(ReadBytes("real/data.dat"), "new\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("real"), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator("real"), {}), 1);
+}
+
+// The new file is made beside the old one, never where the environment points temporary files.
+TEST(WriteDataFileTest, IgnoresTheTemporaryFolderOfTheEnvironment) {
+    ScratchDirectory scratch;
+    WriteBytes("tavrel.dat", "old");
+    const char *previous = std::getenv("TMPDIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("TMPDIR", (scratch.path() / "no such folder").c_str(), 1);
+
+    const WriteResult result = WriteDataFile("new");
+    previous != nullptr ? ::setenv("TMPDIR", kept.c_str(), 1) : ::unsetenv("TMPDIR");
+    EXPECT_TRUE(std::holds_alternative<Written>(result));
+    EXPECT_EQ(ReadBytes("tavrel.dat"), "new");
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"tavrel.dat"});
 }
 
 struct StartUpCase {
@@ -181,15 +286,22 @@ void PrintTo(const StartUpCase &testCase, std::ostream *out) {
     *out << testCase.name;
 }
 
+// A run whose Apply wrote `written` over the start-up content.
+AppState AppliedState(const std::string &startUp, const std::string &written) {
+    AppState state;
+    state.txtTavrel = startUp;
+    state.txtWritten = written;
+    state.blnAppliedDscrptn = true;
+    WriteBytes("tavrel.dat", written);
+    return state;
+}
+
 class RestoreDataFileTest : public ::testing::TestWithParam<StartUpCase> {};
 
 // However the start-up data ends, it comes back exactly as it was read.
 TEST_P(RestoreDataFileTest, WritesTheStartUpContentBackByteForByte) {
     ScratchDirectory scratch;
-    AppState state;
-    state.txtTavrel = GetParam().content;
-    state.blnAppliedDscrptn = true;
-    WriteBytes("tavrel.dat", "written by an Apply\r\n");
+    const AppState state = AppliedState(GetParam().content, "written by an Apply\r\n");
 
     EXPECT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state)));
     EXPECT_EQ(ReadBytes("tavrel.dat"), GetParam().content);
@@ -213,6 +325,31 @@ TEST(RestoreDataFileTest, LeavesTheFileAloneWithoutAnApply) {
     EXPECT_EQ(ReadBytes("tavrel.dat"), "changed by someone else");
 }
 
+// The converter saved its own settings after the last Apply: they are the user's newer choice,
+// so the file is left as it is, whatever the change.
+TEST(RestoreDataFileTest, KeepsAFileThatSomethingElseChanged) {
+    const std::string applied = "contrast=4\r\ndescription=Hello\r\n";
+    for (const std::string &changed :
+         {std::string("contrast=9\r\ndescription=Hello\r\n"), std::string("contrast=4\r\n"),
+          applied + "more", std::string()}) {
+        ScratchDirectory scratch;
+        const AppState state = AppliedState("start-up\r\n", applied);
+        WriteBytes("tavrel.dat", changed);
+
+        EXPECT_TRUE(std::holds_alternative<ChangedElsewhere>(RestoreDataFile(state))) << changed;
+        EXPECT_EQ(ReadBytes("tavrel.dat"), changed);
+    }
+}
+
+TEST(RestoreDataFileTest, KeepsWhatStandsWhereTheFileWas) {
+    ScratchDirectory scratch;
+    const AppState state = AppliedState("start-up\r\n", "applied\r\n");
+    fs::remove("tavrel.dat");
+
+    EXPECT_TRUE(std::holds_alternative<ChangedElsewhere>(RestoreDataFile(state)));
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{});
+}
+
 // The faults below happen in real system calls. Each must leave the old file exactly as it was,
 // no temporary file beside it, and a reason for the user.
 class WriteFaultTest : public ::testing::Test {
@@ -229,40 +366,114 @@ protected:
         return failed != nullptr && !failed->reason.empty();
     }
 
+    // A file size limit, as a full disk would stop the write part way, with the signal that
+    // would otherwise kill the program ignored as the program ignores it.
+    static bool UnderASizeLimit() {
+        const rlimit limit{4096, 4096};
+        std::signal(SIGXFSZ, SIG_IGN);
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+
     const std::string kOld = "old content\r\n";
     ScratchDirectory scratch_;
 };
 
 TEST_F(WriteFaultTest, FileSystemFullDuringTheWrite) {
-    const bool failed = testing::RunInChild([] {
-        const rlimit limit{4096, 4096};
-        std::signal(SIGXFSZ, SIG_IGN);
-        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-               FailsWithAReason(WriteDataFile(std::string(64 * 1024, 'x')));
-    });
-    EXPECT_TRUE(failed);
+    EXPECT_TRUE(testing::RunInChild([] {
+        return UnderASizeLimit() && FailsWithAReason(WriteDataFile(std::string(64 * 1024, 'x')));
+    }));
+    ExpectOldFileIntact();
+}
+
+// A short write while putting the start-up content back is a failure too, never a success.
+TEST_F(WriteFaultTest, FileSystemFullDuringTheRestore) {
+    EXPECT_TRUE(testing::RunInChild([this] {
+        AppState state;
+        state.txtTavrel = std::string(64 * 1024, 's');
+        state.txtWritten = kOld;
+        state.blnAppliedDscrptn = true;
+        if (!UnderASizeLimit()) {
+            return false;
+        }
+        const RestoreResult restored = RestoreDataFile(state);
+        const auto *failed = std::get_if<WriteFailed>(&restored);
+        return failed != nullptr && !failed->reason.empty();
+    }));
     ExpectOldFileIntact();
 }
 
 TEST_F(WriteFaultTest, FileTheUserMayNotWrite) {
-    std::filesystem::permissions(scratch_.path(), std::filesystem::perms::all);
-    std::filesystem::permissions("tavrel.dat", std::filesystem::perms(0444));
+    fs::permissions(scratch_.path(), fs::perms::all);
+    fs::permissions("tavrel.dat", fs::perms(0444));
     const bool failed = testing::RunInChild(
         [] { return testing::DropPrivileges() && FailsWithAReason(WriteDataFile("new")); });
     EXPECT_TRUE(failed);
-    EXPECT_EQ(std::filesystem::status("tavrel.dat").permissions(), std::filesystem::perms(0444));
+    EXPECT_EQ(fs::status("tavrel.dat").permissions(), fs::perms(0444));
     ExpectOldFileIntact();
 }
 
 TEST_F(WriteFaultTest, DirectoryTheUserMayNotWrite) {
-    std::filesystem::permissions("tavrel.dat", std::filesystem::perms(0666));
-    std::filesystem::permissions(scratch_.path(), std::filesystem::perms(0555));
+    fs::permissions("tavrel.dat", fs::perms(0666));
+    fs::permissions(scratch_.path(), fs::perms(0555));
     const bool failed = testing::RunInChild(
         [] { return testing::DropPrivileges() && FailsWithAReason(WriteDataFile("new")); });
-    std::filesystem::permissions(scratch_.path(), std::filesystem::perms::owner_all);
+    fs::permissions(scratch_.path(), fs::perms::owner_all);
     EXPECT_TRUE(failed);
     ExpectOldFileIntact();
 }
+
+struct SpecialFileCase {
+    std::string name;
+    Kind kind;
+};
+
+void PrintTo(const SpecialFileCase &testCase, std::ostream *out) {
+    *out << testCase.name;
+}
+
+class SpecialFileTest : public ::testing::TestWithParam<SpecialFileCase> {};
+
+// Only a regular file is replaced: a device, a pipe, a socket, a folder or a loop of links where
+// the data file should be is left exactly as it is, and so is whatever a link points at.
+TEST_P(SpecialFileTest, IsNeverReplaced) {
+    ScratchDirectory scratch;
+    if (!Make("tavrel.dat", GetParam().kind)) {
+        GTEST_SKIP() << "this system does not let the test make that kind of file";
+    }
+    const std::vector<std::string> names = scratch.Names();
+    struct stat before {};
+    ASSERT_EQ(::lstat("tavrel.dat", &before), 0);
+    struct stat target {};
+    const bool hasTarget = ::stat("tavrel.dat", &target) == 0;
+
+    const WriteResult result = WriteDataFile("new\r\n");
+    const auto *failed = std::get_if<WriteFailed>(&result);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->reason.empty());
+
+    struct stat after {};
+    ASSERT_EQ(::lstat("tavrel.dat", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    struct stat targetAfter {};
+    if (hasTarget) {
+        ASSERT_EQ(::stat("tavrel.dat", &targetAfter), 0);
+        EXPECT_EQ(targetAfter.st_ino, target.st_ino);
+        EXPECT_EQ(targetAfter.st_mode, target.st_mode);
+        EXPECT_EQ(targetAfter.st_rdev, target.st_rdev);
+    }
+    EXPECT_EQ(scratch.Names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileTest,
+                         ::testing::Values(SpecialFileCase{"LinkToADevice", Kind::LinkToADevice},
+                                           SpecialFileCase{"NamedPipe", Kind::NamedPipe},
+                                           SpecialFileCase{"Socket", Kind::Socket},
+                                           SpecialFileCase{"Directory", Kind::Directory},
+                                           SpecialFileCase{"LinkToADirectory",
+                                                           Kind::LinkToADirectory},
+                                           SpecialFileCase{"LinkLoop", Kind::LinkLoop}),
+                         [](const auto &testCase) { return testCase.param.name; });
 
 } // namespace
 } // namespace tavrelpd

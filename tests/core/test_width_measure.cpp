@@ -30,6 +30,13 @@ INSTANTIATE_TEST_SUITE_P(
     Descriptions, MeasureDescriptionTest,
     ::testing::Values(
         MeasureCase{"HelloWorld", "Hello world", Fits{40}},
+        MeasureCase{"TwoUnitCharacters", "iI|:!", Fits{10}},
+        MeasureCase{"ThreeUnitLetters", "flst", Fits{12}},
+        MeasureCase{"FourUnitSmallLetters", "abcdeghjknopqruvxy", Fits{72}},
+        MeasureCase{"FourUnitCapitals", "ABCDEFHJLOPRSTUVXYZ", Fits{76}},
+        MeasureCase{"FourUnitDigits", "0123456789", Fits{40}},
+        MeasureCase{"FiveUnitLetters", "zGKNQ", Fits{25}},
+        MeasureCase{"SixUnitLetters", "mwMW", Fits{24}},
         MeasureCase{"SixteenM", std::string(16, 'm'), Fits{96}},
         MeasureCase{"SeventeenM", std::string(17, 'm'), TooLong{102, 16, 1}},
         MeasureCase{"ExactlyOneHundred", std::string(16, 'm') + "a", Fits{100}},

@@ -1,6 +1,7 @@
 #pragma once
 
-// The three files of a working folder, small and of our own, for the window tests.
+// The three files of a working folder, small and of our own, for the tests of the core, the
+// windows and the whole program.
 
 #include "scratch_directory.h"
 
@@ -9,13 +10,15 @@
 namespace tavrelpd::testing {
 
 inline const std::string kStartUpData = "; settings\r\ndescription=start-up\r\n";
-inline const std::string kLayout = "; settings\r\ndescription=??//TavrelPD//??\r\n";
+inline const std::string kTemplate = "; settings\r\ndescription=?\?//TavrelPD//?\?\r\n";
 inline const std::string kReadmeText = "Readme of the folder\r\n";
 
-inline void WriteProgramFolder() {
-    WriteBytes("tavrel.dat", kStartUpData);
-    WriteBytes("TavrelPD.dat", kLayout);
-    WriteBytes("TavrelPD.txt", kReadmeText);
+inline void WriteProgramFolder(const std::string &data = kStartUpData,
+                               const std::string &pattern = kTemplate,
+                               const std::string &readme = kReadmeText) {
+    WriteBytes("tavrel.dat", data);
+    WriteBytes("TavrelPD.dat", pattern);
+    WriteBytes("TavrelPD.txt", readme);
 }
 
 } // namespace tavrelpd::testing

@@ -37,9 +37,11 @@ public:
     const std::filesystem::path &path() const { return path_; }
 
     // The names in the directory, so a test can see that nothing was left behind.
-    std::vector<std::string> Names() const {
+    std::vector<std::string> Names() const { return NamesIn(path_); }
+
+    static std::vector<std::string> NamesIn(const std::filesystem::path &folder) {
         std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(path_)) {
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());

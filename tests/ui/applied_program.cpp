@@ -1,11 +1,16 @@
-// The program as it starts up, with one real Apply already made; it then runs until something
-// ends it. With the argument "exit" it ends itself through exit(), as Qt does when the display
-// goes away, as soon as a line arrives on its standard input.
+// The whole program as a user starts it, with one real Apply made as soon as its window is up;
+// it then runs until something ends it. An option of its own may come first, naming what each
+// line on standard input does:
+//   --on-input=exit    exit(), as Qt ends a program whose display has gone away
+//   --on-input=throw   an exception out of an event handler
+//   --on-input=close   a click on Exit
+// Every other argument is the program's own command line.
+
+#include "applied_program.h"
 
 #include "frm_tavrelpd.h"
-#include "termination_signals.h"
+#include "run_program.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -13,24 +18,55 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <unistd.h>
 
-int main(int argc, char *argv[]) {
-    QApplication application(argc, argv);
-    tavrelpd::frmTavrelPD window;
-    tavrelpd::CloseOnTerminationSignals(window);
-    window.show();
+namespace {
 
+void ApplyHello(tavrelpd::frmTavrelPD &window) {
     window.findChild<QLineEdit *>(QStringLiteral("txtNewDscrptn"))
         ->setText(QStringLiteral("Hello"));
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("bttnApply")), Qt::LeftButton);
     std::puts("applied");
     std::fflush(stdout);
+}
 
-    if (argc > 1 && QByteArrayView(argv[1]) == "exit") {
-        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
-        QObject::connect(input, &QSocketNotifier::activated, [] { std::exit(EXIT_FAILURE); });
+void OnEachLine(tavrelpd::frmTavrelPD &window, const QByteArray &action) {
+    auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
+    QObject::connect(input, &QSocketNotifier::activated, &window, [&window, action] {
+        char line[64];
+        if (::read(STDIN_FILENO, line, sizeof line) <= 0) {
+            return;
+        }
+        if (action == "exit") {
+            std::exit(tavrelpd::testing::kLostDisplayStandIn);
+        }
+        if (action == "throw") {
+            throw std::runtime_error("thrown from an event handler");
+        }
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("bttnExit")),
+                          Qt::LeftButton);
+        std::puts(window.isVisible() ? "still open" : "closed");
+        std::fflush(stdout);
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QByteArray action;
+    const QByteArray option = "--on-input=";
+    if (argc > 1 && QByteArray(argv[1]).startsWith(option)) {
+        action = QByteArray(argv[1]).mid(option.size());
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
     }
-    return QApplication::exec();
+    return tavrelpd::RunProgram(argc, argv, [&action](tavrelpd::frmTavrelPD &window) {
+        ApplyHello(window);
+        if (!action.isEmpty()) {
+            OnEachLine(window, action);
+        }
+    });
 }

@@ -1,7 +1,7 @@
 #include "frm_help.h"
 #include "help_tables.h"
 
-#include "qtest_printers.h"
+#include "window_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,16 +22,9 @@ private:
         "6. Click the Convert button  \r\n7. Repeat as necessary\r\n"
         "8. Send the assembled program(s) to your TI-86";
 
-    AppState state_;
     std::unique_ptr<frmHelp> help_;
 
-    template <typename T> T *control(const char *name) {
-        T *found = help_->findChild<T *>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return found;
-    }
+    template <typename T> T *control(const char *name) { return testing::Find<T>(*help_, name); }
     HelpTextBox *text() { return control<HelpTextBox>("txtHelpText"); }
     QPushButton *toggle() { return control<QPushButton>("bttnToggleHelp"); }
     QLineEdit *size() { return control<QLineEdit>("txtFilesize"); }
@@ -40,10 +33,7 @@ private:
     void clickDone() { QTest::mouseClick(control<QPushButton>("bttnExitHelp"), Qt::LeftButton); }
 
     // As the main window does on a double-click of its logo.
-    void enterDataView(std::string_view data) {
-        help_->EnterDataView(data);
-        state_.blnPicZovlogoDblClicked = true;
-    }
+    void enterDataView(std::string_view data) { help_->EnterDataView(data); }
 
     void expectReadmePage() {
         QCOMPARE(text()->text(), kReadme);
@@ -58,8 +48,8 @@ private:
 
 private slots:
     void init() {
-        state_ = AppState{};
-        help_ = std::make_unique<frmHelp>(state_);
+        Module1::Reset();
+        help_ = std::make_unique<frmHelp>();
         InitHelpTables(*help_);
         Module1::strHelpTexts(kReadmePage) = kReadme;
     }
@@ -131,7 +121,7 @@ private slots:
         clickDone();
         QVERIFY(!help_->isVisible());
         QVERIFY(!help_->isEnabled());
-        QVERIFY(!state_.blnPicZovlogoDblClicked);
+        QVERIFY(!help_->InDataView());
         help_->ShowHelp();
         expectReadmePage();
         QVERIFY(!size()->isVisible());
@@ -142,7 +132,7 @@ private slots:
         help_->ShowHelp();
         enterDataView("data text\r\n");
         clickToggle();
-        QVERIFY(!state_.blnPicZovlogoDblClicked);
+        QVERIFY(!help_->InDataView());
         expectReadmePage();
         QVERIFY(size()->isVisible());
         QCOMPARE(size()->text(), QStringLiteral(" %1 Kb").arg(kReadme.size() + 2));

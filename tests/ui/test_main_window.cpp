@@ -1,10 +1,11 @@
 #include "frm_tavrelpd.h"
 #include "help_tables.h"
 #include "picture_box.h"
-#include "pictures.h"
 
-#include "program_folder.h"
-#include "qtest_printers.h"
+#include "pictures.h"
+#include "tavrelpd/data_files.h"
+
+#include "window_test.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -13,9 +14,9 @@
 
 namespace tavrelpd {
 
-using testing::kLayout;
 using testing::kReadmeText;
 using testing::kStartUpData;
+using testing::kTemplate;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
@@ -26,19 +27,23 @@ class MainWindowTest : public QObject {
 private:
     std::unique_ptr<ScratchDirectory> scratch_;
     std::unique_ptr<frmTavrelPD> window_;
+    bool restoreFails_ = false;
+
+    // As the program ends its run: the data file goes back, and the window may go unless that
+    // failed.
+    bool EndRun() {
+        return !restoreFails_ &&
+               !std::holds_alternative<WriteFailed>(RestoreDataFile(window_->State()));
+    }
 
     void open() {
-        window_ = std::make_unique<frmTavrelPD>();
+        window_ = std::make_unique<frmTavrelPD>([this] { return EndRun(); });
         window_->show();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
 
     template <typename T> T *control(QWidget *window, const char *name) {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return found;
+        return testing::Find<T>(*window, name);
     }
     QLineEdit *box() { return control<QLineEdit>(window_.get(), "txtNewDscrptn"); }
     QPushButton *apply() { return control<QPushButton>(window_.get(), "bttnApply"); }
@@ -56,7 +61,8 @@ private slots:
     void init() {
         scratch_ = std::make_unique<ScratchDirectory>();
         testing::WriteProgramFolder();
-        Module1::strHelpTexts(kReadmePage).clear();
+        Module1::Reset();
+        restoreFails_ = false;
     }
 
     void cleanup() {
@@ -191,28 +197,50 @@ private slots:
         QCOMPARE(ReadBytes("tavrel.dat"), "; settings\r\ndescription=Hello\r\n");
     }
 
+    // The data file goes back at the end only after an Apply wrote it, and only while it holds
+    // what that Apply wrote: the converter's own later save is the user's newer choice.
     void exitRestoresOnlyAfterAnApply_data() {
         QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("converterSaves");
         QTest::addColumn<QByteArray>("atExit");
-        QTest::newRow("no apply") << QString() << QByteArray("changed by the converter");
-        QTest::newRow("rejected apply")
-            << QStringLiteral("a.b") << QByteArray("changed by the converter");
-        QTest::newRow("apply") << QStringLiteral("Hello")
-                               << QByteArray::fromStdString(kStartUpData);
-        QTest::newRow("empty apply")
-            << QStringLiteral("") << QByteArray::fromStdString(kStartUpData);
+        const QByteArray converters("saved by the converter");
+        const QByteArray startUp = QByteArray::fromStdString(kStartUpData);
+        QTest::newRow("no apply") << QString() << true << converters;
+        QTest::newRow("rejected apply") << QStringLiteral("a.b") << true << converters;
+        QTest::newRow("apply") << QStringLiteral("Hello") << false << startUp;
+        QTest::newRow("empty apply") << QStringLiteral("") << false << startUp;
+        QTest::newRow("apply, then the converter saves")
+            << QStringLiteral("Hello") << true << converters;
     }
 
     void exitRestoresOnlyAfterAnApply() {
         QFETCH(QString, description);
+        QFETCH(bool, converterSaves);
         open();
         if (!description.isNull()) {
             applyText(description);
         }
-        WriteBytes("tavrel.dat", "changed by the converter");
+        if (converterSaves) {
+            WriteBytes("tavrel.dat", "saved by the converter");
+        }
         QTest::mouseClick(control<QPushButton>(window_.get(), "bttnExit"), Qt::LeftButton);
         QVERIFY(!window_->isVisible());
         QTEST(QByteArray::fromStdString(ReadBytes("tavrel.dat")), "atExit");
+    }
+
+    // Ending the run would lose the start-up content, so the window stays and says why.
+    void exitThatCannotRestoreKeepsTheWindow() {
+        open();
+        applyText(QStringLiteral("Hello"));
+        restoreFails_ = true;
+        QTest::mouseClick(control<QPushButton>(window_.get(), "bttnExit"), Qt::LeftButton);
+        QVERIFY(window_->isVisible());
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Cannot write 'tavrel.dat'"));
+
+        restoreFails_ = false;
+        QTest::mouseClick(control<QPushButton>(window_.get(), "bttnExit"), Qt::LeftButton);
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
     }
 
     void closeBoxRestoresAsExitDoes() {
@@ -233,13 +261,13 @@ private slots:
         applyText(QStringLiteral("Hello world"));
         QCOMPARE(text->text(), std::string("; settings\r\ndescription=Hello world"));
         QCOMPARE(control<QLineEdit>(&window_->Help(), "txtFilesize")->text(),
-                 QStringLiteral(" %1 Kb").arg(kLayout.size() - 16 + 11));
+                 QStringLiteral(" %1 Kb").arg(kTemplate.size() - 16 + 11));
     }
 
     void doubleClickWhileHelpIsHiddenDoesNothing() {
         open();
         doubleClickLogo();
-        QVERIFY(!window_->State().blnPicZovlogoDblClicked);
+        QVERIFY(!window_->Help().InDataView());
         window_->Help().ShowHelp();
         QCOMPARE(window_->Help().windowTitle(),
                  QStringLiteral("Tavrel Program Description Quick Help"));

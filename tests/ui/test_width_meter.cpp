@@ -13,27 +13,44 @@ private slots:
     void followsTheTyping_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<int>("cursor");
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QTestEventList>("typing");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reading");
         QTest::addColumn<bool>("red");
-        QTest::newRow("within") << "Hello orld" << 6 << "w"
+
+        QTestEventList w;
+        w.addKeyClick(Qt::Key_W);
+        QTest::newRow("within") << "Hello orld" << 6 << w << "Hello world"
                                 << "40/100" << false;
-        QTest::newRow("exactly the limit") << QString(16, u'm') << 16 << "a"
-                                           << "100/100" << false;
-        QTest::newRow("beyond") << QString(16, u'm') << 0 << "m"
-                                << "102/100" << true;
-        QTest::newRow("invalid") << "ab" << 1 << "."
+        QTestEventList a;
+        a.addKeyClicks(QStringLiteral("a"));
+        QTest::newRow("exactly the limit")
+            << QString(16, u'm') << 16 << a << QString(16, u'm') + "a"
+            << "100/100" << false;
+        QTestEventList m;
+        m.addKeyClicks(QStringLiteral("m"));
+        QTest::newRow("beyond") << QString(16, u'm') << 0 << m << QString(17, u'm') << "102/100"
+                                << true;
+        QTestEventList fullStop;
+        fullStop.addKeyClicks(QStringLiteral("."));
+        QTest::newRow("invalid") << "ab" << 1 << fullStop << "a.b"
                                  << "invalid" << true;
-        QTest::newRow("invalid wins") << QString(30, u'W') << 30 << "?"
-                                      << "invalid" << true;
-        QTest::newRow("emptied") << "a" << 1 << "\b"
+        QTestEventList question;
+        question.addKeyClicks(QStringLiteral("?"));
+        QTest::newRow("invalid wins")
+            << QString(30, u'W') << 30 << question << QString(30, u'W') + "?"
+            << "invalid" << true;
+        QTestEventList backspace;
+        backspace.addKeyClick(Qt::Key_Backspace);
+        QTest::newRow("emptied") << "a" << 1 << backspace << ""
                                  << "" << false;
     }
 
     void followsTheTyping() {
         QFETCH(QString, start);
         QFETCH(int, cursor);
-        QFETCH(QString, typed);
+        QFETCH(QTestEventList, typing);
+        QFETCH(QString, text);
         QLineEdit box;
         box.resize(270, 19);
         auto *meter = new WidthMeter(box);
@@ -42,19 +59,9 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
 
-        if (typed == "\b") {
-            QTest::keyClick(&box, Qt::Key_Backspace);
-        } else {
-            QTest::keyClicks(&box, typed);
-        }
-        QString expected = start;
-        if (typed == "\b") {
-            expected.remove(cursor - 1, 1);
-        } else {
-            expected.insert(cursor, typed);
-        }
-        QCOMPARE(box.text(), expected);
-        QCOMPARE(box.cursorPosition(), typed == "\b" ? cursor - 1 : cursor + 1);
+        typing.simulate(&box);
+        QCOMPARE(box.text(), text);
+        QCOMPARE(box.cursorPosition(), cursor + int(text.size() - start.size()));
         QTEST(meter->text(), "reading");
         QTEST(meter->palette().color(QPalette::WindowText) == QColor(200, 0, 0), "red");
         QVERIFY(box.textMargins().right() >= meter->width());

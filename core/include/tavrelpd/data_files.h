@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 namespace tavrelpd {
 
 inline constexpr std::string_view kDataFileName = "tavrel.dat";
 inline constexpr std::string_view kTemplateFileName = "TavrelPD.dat";
 inline constexpr std::string_view kReadmeFileName = "TavrelPD.txt";
-inline constexpr std::string_view kMarker = "??//TavrelPD//??";
+inline constexpr std::string_view kMarker = "?\?//TavrelPD//?\?";
 
 struct Loaded {
     friend bool operator==(const Loaded &, const Loaded &) = default;
@@ -36,28 +35,35 @@ using WriteResult = std::variant<Written, WriteFailed>;
 struct Untouched {
     friend bool operator==(const Untouched &, const Untouched &) = default;
 };
-using RestoreResult = std::variant<Untouched, Written, WriteFailed>;
+// A restore that left the data file alone, because something else has changed it since this run
+// wrote it: the converter saving its settings, say.
+struct ChangedElsewhere {
+    friend bool operator==(const ChangedElsewhere &, const ChangedElsewhere &) = default;
+};
+using RestoreResult = std::variant<Untouched, ChangedElsewhere, Written, WriteFailed>;
 
 // Reads the data file, the template and the readme from the working directory, in that order,
-// stopping at the first that cannot be read. Whatever was read before a failure stays in place;
-// txtData is set only once all three are in.
+// stopping at the first that is not a regular file that can be read. Whatever was read before a
+// failure stays in place; txtData is set only once all three are in.
 LoadResult LoadDataFiles(AppState &state, std::string &readme);
 
 // The text without its final line end (CR LF, a lone LF or a lone CR). A text without one comes
 // back whole, so no content byte is ever taken for a line end.
 std::string_view TextLessLineEnd(std::string_view text);
 
-// Replaces the data file with the text ended by exactly one CR LF. The text may come in pieces,
-// so that a large one need not be put together first.
-WriteResult WriteDataFile(const std::vector<std::string_view> &pieces);
-inline WriteResult WriteDataFile(std::string_view text) {
-    return WriteDataFile(std::vector<std::string_view>{text});
-}
+// The data file's line-end rule: the text's own final line end, if it has one, gives way to
+// exactly one CR LF.
+void EndInOneLineEnd(std::string &text);
 
-// Replaces the data file with these bytes exactly, as start-up content is to come back.
-WriteResult WriteDataFileVerbatim(std::string_view bytes);
+// Replaces the data file with exactly these bytes, so that a reader sees either the old file
+// whole or the new one whole. A link named like the file is followed and stays a link; anything
+// but a regular file at the end of it is left alone and the write fails. The replacement keeps
+// the old file's permissions, owner, group and extended attributes as far as the system lets it.
+// Any failure leaves the old file as it was and no temporary file behind.
+WriteResult WriteDataFile(std::string_view bytes);
 
-// Puts the start-up content back if some Apply wrote the data file.
+// Puts the start-up content back if some Apply wrote the data file and the file still holds
+// exactly what this run last wrote there.
 RestoreResult RestoreDataFile(const AppState &state);
 
 } // namespace tavrelpd
