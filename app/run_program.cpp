@@ -1,6 +1,7 @@
 #include "run_program.h"
 
 #include "command_line.h"
+#include "destroyed_window.h"
 #include "end_of_run.h"
 #include "exit_status.h"
 #include "one_copy.h"
@@ -60,6 +61,9 @@ int RunWindow(const QString &socketPath, char *argv[],
     AnswerOtherCopies(window, socketPath, [&window] { BringToFront(window); });
 
     window.show();
+    const DestroyedWindowWatch watch(window, [&endOfRun] {
+        QCoreApplication::exit(endOfRun->MustEnd("its window was destroyed"));
+    });
     if (whenShown) {
         whenShown(window);
     }

@@ -48,18 +48,18 @@ void MeasureBaseline(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-std::string Layout(std::size_t size) {
-    std::string layout(size, 'x');
-    layout.replace(size / 2, kMarker.size(), kMarker);
-    layout.replace(size - 2, 2, "\r\n");
-    return layout;
+std::string Template(std::size_t size) {
+    std::string text(size, 'x');
+    text.replace(size / 2, kMarker.size(), kMarker);
+    text.replace(size - 2, 2, "\r\n");
+    return text;
 }
 
 void Apply(benchmark::State &state) {
     // Apply and its baseline each work in a fresh folder of their own.
     tavrelpd::testing::ScratchDirectory folder;
     AppState app;
-    app.txtTavrelPD = Layout(static_cast<std::size_t>(state.range(0)));
+    app.txtTavrelPD = Template(static_cast<std::size_t>(state.range(0)));
     app.txtOldDscrptn = kMarker;
     for (auto _ : state) {
         if (!std::holds_alternative<Written>(ApplyDescription(app, "Hello world"))) {
@@ -73,7 +73,7 @@ void Apply(benchmark::State &state) {
 void ApplyBaseline(benchmark::State &state) {
     // Apply and its baseline each work in a fresh folder of their own.
     tavrelpd::testing::ScratchDirectory folder;
-    const std::string bytes = Layout(static_cast<std::size_t>(state.range(0)));
+    const std::string bytes = Template(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         const int fd = ::open("tavrel.dat.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         const bool written =

@@ -3,7 +3,7 @@
 
 tavrelpd_packages=(
     cmake g++ make pkgconf
-    qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
+    qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev fonts-dejavu-core
     libgtest-dev libbenchmark-dev libx11-dev
 )
 

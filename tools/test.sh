@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing_packages
+install_missing_packages xvfb xdotool
 
 build=build
 options=(-DTAVRELPD_WERROR=ON -DBUILD_TESTING=ON -DTAVRELPD_BENCH=ON)

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -18,6 +20,42 @@ using testing::ReadBytes;
 using testing::ScratchDirectory;
 
 const QByteArray kApplied = "; settings\r\ndescription=Hello\r\n";
+
+// An X server of the test's own, for what happens only on a real display.
+class XServer {
+public:
+    XServer() {
+        for (int attempt = 0; attempt < 20 && !running_; ++attempt) {
+            number_ = 100 + QRandomGenerator::global()->bounded(800);
+            if (QFile::exists(Socket())) {
+                continue;
+            }
+            server_.start(QStringLiteral("Xvfb"),
+                          {Display(), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            for (int wait = 0; wait < 100 && !QFile::exists(Socket()); ++wait) {
+                QThread::msleep(50);
+            }
+            running_ = QFile::exists(Socket());
+        }
+    }
+    ~XServer() { Kill(); }
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    bool Running() const { return running_; }
+    QString Display() const { return QStringLiteral(":%1").arg(number_); }
+    void Kill() {
+        server_.kill();
+        server_.waitForFinished();
+    }
+
+private:
+    QString Socket() const { return QStringLiteral("/tmp/.X11-unix/X%1").arg(number_); }
+
+    QProcess server_;
+    int number_ = 0;
+    bool running_ = false;
+};
 
 // Runs the whole program with one Apply made, then ends it from outside, as a logout, a closed
 // terminal, a kill, a lost display or the user would, and looks at the data file it leaves.
@@ -71,6 +109,17 @@ private:
 
     void Signal(int signal) {
         QCOMPARE(::kill(static_cast<pid_t>(program_.processId()), signal), 0);
+    }
+
+    void StartOnDisplay(const XServer &display) {
+        program_.setWorkingDirectory(Folder());
+        QProcessEnvironment environment = Environment(StateFolder());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display.Display());
+        program_.setProcessEnvironment(environment);
+        program_.start(QStringLiteral(APPLIED_PROGRAM));
+        QVERIFY(WaitForOutput(program_, "applied"));
+        QCOMPARE(DataFile(), kApplied);
     }
 
     // Where the program saved the start-up content it could not put back.
@@ -134,6 +183,43 @@ private slots:
         StartApplied({QStringLiteral("--on-input=exit")});
         program_.write("\n");
         ExpectEnded(testing::kLostDisplayStandIn);
+        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
+    }
+
+    // On a real display: the X server goes away, or something destroys the window from outside.
+    void displayThatLetsTheWindowGoRestores_data() {
+        QTest::addColumn<bool>("serverDies");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("display lost") << true << 1; // the status is Qt's own
+        QTest::newRow("window destroyed") << false << 0;
+    }
+
+    void displayThatLetsTheWindowGoRestores() {
+        QFETCH(bool, serverDies);
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            QSKIP("needs Xvfb and xdotool");
+        }
+        XServer display;
+        QVERIFY(display.Running());
+        StartOnDisplay(display);
+        if (serverDies) {
+            display.Kill();
+        } else {
+            QProcess xdotool;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), display.Display());
+            xdotool.setProcessEnvironment(environment);
+            xdotool.start(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--all"),
+                           QStringLiteral("--pid"), QString::number(program_.processId()),
+                           QStringLiteral("--name"), QStringLiteral("^Tavrel Program Description$"),
+                           QStringLiteral("windowclose")});
+            QVERIFY(xdotool.waitForFinished(20000));
+            QCOMPARE(xdotool.exitCode(), 0);
+        }
+        QFETCH(int, exitCode);
+        ExpectEnded(exitCode);
         QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
     }
 
