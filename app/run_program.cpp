@@ -10,6 +10,7 @@
 #include "frm_tavrelpd.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -20,8 +21,12 @@
 namespace tavrelpd {
 namespace {
 
-int Say(int status, const QString &line) {
+void Tell(const QString &line) {
     std::fprintf(stderr, "tavrelpd: %s\n", line.toLocal8Bit().constData());
+}
+
+int Say(int status, const QString &line) {
+    Tell(line);
     return status;
 }
 
@@ -55,6 +60,11 @@ int RunWindow(const QString &socketPath, char *argv[],
     std::optional<EndOfRun> endOfRun;
     frmTavrelPD window([&endOfRun] { return endOfRun->UserEnds(); });
     endOfRun.emplace(window.State());
+    if (!window.MissingFile().isEmpty()) {
+        Tell(QStringLiteral("'%1' is missing in '%2'; start the program on Tavrel's folder: "
+                            "tavrelpd FOLDER")
+                 .arg(window.MissingFile(), QDir::currentPath()));
+    }
     OnTerminationSignal(window, [&endOfRun](const QString &name) {
         QCoreApplication::exit(endOfRun->MustEnd(("ended by " + name).toStdString()));
     });

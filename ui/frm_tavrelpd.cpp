@@ -11,6 +11,8 @@
 #include "tavrelpd/apply_description.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,6 +123,16 @@ void frmTavrelPD::CreateControls() {
     setTabOrder(bttnApply_, bttnExit_);
     setTabOrder(bttnExit_, picZovlogo_);
     txtNewDscrptn_->setFocus();
+
+    new QShortcut(QKeySequence::HelpContents, this, bttnHelp_, &QPushButton::click);
+    // The desktop's keys for quitting; a desktop that names none gets the usual Ctrl+Q.
+    QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quit.isEmpty()) {
+        quit = {QKeySequence(Qt::CTRL | Qt::Key_Q)};
+    }
+    auto *quitKeys = new QShortcut(this);
+    quitKeys->setKeys(quit);
+    connect(quitKeys, &QShortcut::activated, bttnExit_, &QPushButton::click);
 }
 
 void frmTavrelPD::LoadFiles() {
@@ -129,7 +141,13 @@ void frmTavrelPD::LoadFiles() {
     if (failure == nullptr) {
         return;
     }
-    txtNewDscrptn_->setText(kMissingFileText.arg(QString::fromStdString(failure->strNoFile)));
+    missingFile_ = QString::fromStdString(failure->strNoFile);
+    txtNewDscrptn_->setText(kMissingFileText.arg(missingFile_));
+    const QString where = tr("Looked for in %1. Start the program on Tavrel's folder, the one "
+                             "that holds tavrel.dat, TavrelPD.dat and TavrelPD.txt.")
+                              .arg(QDir::currentPath());
+    txtNewDscrptn_->setToolTip(where);
+    txtNewDscrptn_->setAccessibleDescription(where);
     if (failure->strNoFile == kReadmeFileName) {
         frmHelp_->DisableToggle();
     } else {

@@ -31,6 +31,8 @@ public:
 
     frmHelp &Help() { return *frmHelp_; }
     const AppState &State() const { return state_; }
+    // The file that could not be read at start-up, or nothing when all three were.
+    const QString &MissingFile() const { return missingFile_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -47,6 +49,7 @@ private:
     AppState state_;
     std::unique_ptr<frmHelp> frmHelp_;
     EndRun endRun_;
+    QString missingFile_;
     bool centred_ = false;
 
     PictureBox *picZovlogo_;

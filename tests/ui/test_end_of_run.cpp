@@ -65,6 +65,7 @@ class EndOfRunTest : public QObject {
 private:
     std::unique_ptr<ScratchDirectory> scratch_;
     QProcess program_;
+    QString startIn_; // the folder the program is started from, if not its own
 
     QString Folder() const { return QString::fromStdString(scratch_->path().string()); }
     QString StateFolder() const { return Folder() + QStringLiteral("/state"); }
@@ -81,7 +82,7 @@ private:
 
     // The program, or a wrapper (prlimit, setpriv) and then the program, in the scratch folder.
     void Start(QProcess &process, const QStringList &command) {
-        process.setWorkingDirectory(Folder());
+        process.setWorkingDirectory(startIn_.isEmpty() ? Folder() : startIn_);
         process.setProcessEnvironment(Environment(StateFolder()));
         process.start(command.first(), command.mid(1));
         QVERIFY(process.waitForStarted());
@@ -131,6 +132,7 @@ private slots:
     void init() {
         scratch_ = std::make_unique<ScratchDirectory>();
         testing::WriteProgramFolder();
+        startIn_.clear();
     }
 
     void cleanup() {
@@ -338,6 +340,19 @@ private slots:
         program_.terminate();
         ExpectEnded(0);
         QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
+    }
+
+    // Started elsewhere on Tavrel's folder, it reads, writes and restores there, and only there.
+    void folderArgumentReadsAndWritesThatFolder() {
+        const QString elsewhere = Folder() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        startIn_ = elsewhere;
+        StartApplied({Folder()});
+        QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), {});
+        program_.terminate();
+        ExpectEnded(0);
+        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), {});
     }
 
     // SIGKILL cannot be caught, so the applied text stays; the lock goes with the process.

@@ -8,6 +8,7 @@
 #include "window_test.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -133,6 +134,11 @@ private slots:
         std::filesystem::remove(file.toStdString());
         open();
         QCOMPARE(box()->text(), "'" + file + "' is missing.");
+        // Started from a menu, the user learns where the program looked.
+        QVERIFY(box()->toolTip().contains(QDir::currentPath()));
+        QVERIFY(QAccessible::queryAccessibleInterface(box())
+                    ->text(QAccessible::Description)
+                    .contains(QDir::currentPath()));
         QTEST(apply()->isEnabled(), "applyEnabled");
         window_->Help().ShowHelp();
         QTEST(toggle()->isEnabled(), "toggleEnabled");
@@ -278,6 +284,26 @@ private slots:
         box()->setText(QStringLiteral("Hello"));
         QTest::keyClick(box(), Qt::Key_Return);
         QTRY_COMPARE(ReadBytes("tavrel.dat"), std::string("; settings\r\ndescription=Hello\r\n"));
+    }
+
+    void keysDoWhatTheirButtonsDo_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("helpShown");
+        QTest::addColumn<bool>("windowShown");
+        QTest::newRow("F1 opens the help") << QKeySequence(Qt::Key_F1) << true << true;
+        QTest::newRow("Ctrl+Q exits") << QKeySequence(Qt::CTRL | Qt::Key_Q) << false << false;
+    }
+
+    void keysDoWhatTheirButtonsDo() {
+        QFETCH(QKeySequence, keys);
+        open();
+        applyText(QStringLiteral("Hello"));
+        QTest::keySequence(window_.get(), keys);
+        QTEST(window_->Help().isVisible(), "helpShown");
+        QTEST(window_->isVisible(), "windowShown");
+        QFETCH(bool, windowShown);
+        QCOMPARE(ReadBytes("tavrel.dat"),
+                 windowShown ? "; settings\r\ndescription=Hello\r\n" : kStartUpData);
     }
 
     void tabVisitsTheControlsInOrder() {
