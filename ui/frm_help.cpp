@@ -1,5 +1,6 @@
 #include "frm_help.h"
 
+#include "fitted_caption.h"
 #include "help_tables.h"
 #include "twips.h"
 #include "window_frame.h"
@@ -71,10 +72,10 @@ QString SizeText(std::size_t n) {
 }
 
 frmHelp::frmHelp()
-    : bttnToggleHelp_(new QPushButton(kReadmeButton, this)), txtFilesize_(new QLineEdit(this)),
-      bttnExitHelp_(new QPushButton(QStringLiteral("Done"), this)),
+    : bttnToggleHelp_(new CaptionButton(kReadmeButton, this)), txtFilesize_(new QLineEdit(this)),
+      bttnExitHelp_(new CaptionButton(QStringLiteral("Done"), this)),
       txtHelpText_(new HelpTextBox(this)),
-      lblSizeIndic_(new QLabel(QStringLiteral("File Size:"), this)) {
+      lblSizeIndic_(new CaptionLabel(QStringLiteral("File Size:"), this)) {
     setObjectName(QStringLiteral("frmHelp"));
     SetUpFixedWindow(*this, 5415, 2085, kQuickHelpCaption);
 
@@ -121,17 +122,20 @@ frmHelp::frmHelp()
     setEnabled(false);
 }
 
+// The text holds the focus as the window opens, as the description box does in the main window.
 void frmHelp::ShowHelp() {
     setEnabled(true);
     show();
     CentreOnScreen(*this);
     raise();
     activateWindow();
+    txtHelpText_->setFocus();
 }
 
 void frmHelp::ToggleHelp() {
     const int page = (intModOp_ % 2) + 1;
-    ShowPage(Module1::strHelpTexts(page));
+    const std::string &text = Module1::strHelpTexts(page);
+    ShowPage(text, text.size() + 2);
     bttnToggleHelp_->setText(Module1::strToggleCaptions(page));
     setWindowTitle(Module1::strHelpCaptions(page));
     if (intModOp_ == kToggleWrap) {
@@ -153,8 +157,9 @@ void frmHelp::EnterDataView(std::string_view text) {
     blnPicZovlogoDblClicked_ = true;
 }
 
+// The size is that of the data text exactly as it was written, line end and all.
 void frmHelp::RefreshDataView(std::string_view text) {
-    ShowPage(TextLessLineEnd(text));
+    ShowPage(TextLessLineEnd(text), text.size());
 }
 
 void frmHelp::CloseHelp() {
@@ -174,9 +179,9 @@ void frmHelp::DisableToggle() {
     bttnToggleHelp_->setEnabled(false);
 }
 
-void frmHelp::ShowPage(std::string_view text) {
+void frmHelp::ShowPage(std::string_view text, std::size_t size) {
     txtHelpText_->setText(text);
-    txtFilesize_->setText(SizeText(text.size() + 2));
+    txtFilesize_->setText(SizeText(size));
 }
 
 // The window is only ever hidden, so that it comes back as it was left.

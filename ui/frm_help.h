@@ -54,7 +54,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void ShowPage(std::string_view text);
+    void ShowPage(std::string_view text, std::size_t size);
 
     QPushButton *bttnToggleHelp_;
     QLineEdit *txtFilesize_;

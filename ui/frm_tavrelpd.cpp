@@ -1,6 +1,8 @@
 #include "frm_tavrelpd.h"
 
+#include "contrast.h"
 #include "description_text.h"
+#include "fitted_caption.h"
 #include "help_tables.h"
 #include "picture_box.h"
 #include "pictures.h"
@@ -10,12 +12,14 @@
 
 #include "tavrelpd/apply_description.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDir>
-#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <climits>
 
@@ -29,10 +33,13 @@ const QString kCannotWriteCaption = QStringLiteral("Error - Cannot write 'tavrel
 const QString kBadTemplateText = QStringLiteral("Bad 'TavrelPD.dat' file.");
 const QString kMissingFileText = QStringLiteral("'%1' is missing.");
 
+// The letters of the title picture, as its drawing gives them.
+const QColor kTitleBlue(0x1f, 0x3f, 0x66);
+
 template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
 QPushButton *NewButton(QWidget &parent, const char *name, const QString &caption) {
-    auto *button = new QPushButton(caption, &parent);
+    auto *button = new CaptionButton(caption, &parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
@@ -45,10 +52,23 @@ QLabel *NewPicture(QWidget &parent, const char *name, const QString &accessibleN
 }
 
 QLabel *NewCredit(QWidget &parent, const char *name, const QString &text) {
-    auto *label = new QLabel(text, &parent);
+    auto *label = new CaptionLabel(text, &parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAutoFillBackground(false);
     return label;
+}
+
+// The title as drawn where its dark blue stands out from the window; elsewhere, on a dark desktop,
+// the same letters in a blue light enough to read.
+QPixmap LegibleTitle(const QColor &background, qreal scale) {
+    QPixmap title = Picture(QStringLiteral("title"), scale);
+    if (ContrastRatio(kTitleBlue, background) >= kLegibleContrast) {
+        return title;
+    }
+    QPainter painter(&title);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(), title.size()), Legible(kTitleBlue, background));
+    return title;
 }
 
 } // namespace
@@ -96,18 +116,17 @@ void frmTavrelPD::CreateControls() {
     PlaceInTwips(*txtNewDscrptn_, 960, 1290, 4035, 285);
     txtNewDscrptn_->setMaxLength(INT_MAX);
     txtNewDscrptn_->setAccessibleName(tr("Program description"));
-    txtNewDscrptn_->setAccessibleDescription(
-        tr("At most 100 width units of letters, digits, spaces and i I | : !"));
-    new WidthMeter(*txtNewDscrptn_);
+    widthMeter_ = new WidthMeter(
+        *txtNewDscrptn_, tr("At most 100 width units of letters, digits, spaces and i I | : !"));
     connect(txtNewDscrptn_, &QLineEdit::returnPressed, bttnApply_, &QPushButton::animateClick);
 
     QLabel *imgTI86 = NewPicture(*this, "imgTI86", tr("Calculator"));
     PlaceInTwips(*imgTI86, 120, 1320, 540, 525);
     imgTI86->setPixmap(Picture(QStringLiteral("ti86"), scale));
 
-    QLabel *imgPD = NewPicture(*this, "imgPD", tr("Program Description"));
-    PlaceInTwips(*imgPD, 0, 780, 2820, 495);
-    imgPD->setPixmap(Picture(QStringLiteral("title"), scale));
+    imgPD_ = NewPicture(*this, "imgPD", tr("Program Description"));
+    PlaceInTwips(*imgPD_, 0, 780, 2820, 495);
+    ShowTitle();
 
     PlaceInTwips(*NewCredit(*this, "lblCredit1", tr("Made for")), 120, 120, 1335, 255);
     QLabel *arrow = NewCredit(*this, "lblCredit2", QStringLiteral("\u00BB"));
@@ -147,7 +166,7 @@ void frmTavrelPD::LoadFiles() {
                              "that holds tavrel.dat, TavrelPD.dat and TavrelPD.txt.")
                               .arg(QDir::currentPath());
     txtNewDscrptn_->setToolTip(where);
-    txtNewDscrptn_->setAccessibleDescription(where);
+    widthMeter_->SetHint(where);
     if (failure->strNoFile == kReadmeFileName) {
         frmHelp_->DisableToggle();
     } else {
@@ -181,9 +200,23 @@ void frmTavrelPD::ApplyClicked() {
                ApplyDescription(state_, description.bytes));
 }
 
+// A screen reader hears the caption change, to an error and back.
 void frmTavrelPD::ShowCaption(const QString &caption) {
     setWindowTitle(caption);
     state_.blnDscrptnErr = caption != kCaption;
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void frmTavrelPD::ShowTitle() {
+    imgPD_->setPixmap(LegibleTitle(palette().color(backgroundRole()), devicePixelRatioF()));
+}
+
+void frmTavrelPD::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        ShowTitle();
+    }
 }
 
 void frmTavrelPD::ShowError(const QString &caption, qsizetype selStart, qsizetype selLength) {

@@ -16,6 +16,7 @@ class QPushButton;
 namespace tavrelpd {
 
 class PictureBox;
+class WidthMeter;
 
 // The main window: the description box with its Apply, Help and Exit buttons. It owns the run's
 // state, loads the three files as it opens, and reports every outcome in its caption or in the
@@ -35,6 +36,7 @@ public:
     const QString &MissingFile() const { return missingFile_; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -43,6 +45,7 @@ private:
     void LoadFiles();
     void ApplyClicked();
     void ShowCaption(const QString &caption);
+    void ShowTitle();
     void ShowError(const QString &caption, qsizetype selStart, qsizetype selLength);
     void LogoDoubleClicked();
 
@@ -57,6 +60,8 @@ private:
     QPushButton *bttnApply_;
     QPushButton *bttnHelp_;
     QLineEdit *txtNewDscrptn_;
+    WidthMeter *widthMeter_;
+    QLabel *imgPD_;
 };
 
 } // namespace tavrelpd

@@ -66,6 +66,9 @@ private slots:
         QVERIFY(help_->isVisible());
         QVERIFY(help_->isEnabled());
         QCOMPARE(help_->size(), QSize(361, 139));
+        // The text holds the focus, so that Space does not switch the page at once.
+        QVERIFY(QTest::qWaitForWindowActive(help_.get()));
+        QTRY_VERIFY(text()->hasFocus());
     }
 
     // The box shows line ends as breaks and each byte as its Latin-1 character.
@@ -155,8 +158,10 @@ private slots:
 
     void dataViewOfShortTexts() {
         help_->ShowHelp();
+        // The size is the length of the data text exactly as written, line end and all.
         for (const auto &[data, shownSize] :
-             {std::pair{"", " 2 Kb"}, std::pair{"x", " 3 Kb"}, std::pair{"\n", " 2 Kb"}}) {
+             {std::pair{"", " 0 Kb"}, std::pair{"x", " 1 Kb"}, std::pair{"\n", " 1 Kb"},
+              std::pair{"x\n", " 2 Kb"}, std::pair{"x\r\n", " 3 Kb"}}) {
             enterDataView(data);
             QCOMPARE(size()->text(), QString::fromLatin1(shownSize));
         }

@@ -5,6 +5,7 @@
 #include "pictures.h"
 #include "tavrelpd/data_files.h"
 
+#include "accessible_events.h"
 #include "window_test.h"
 
 #include <QAccessible>
@@ -85,7 +86,8 @@ private slots:
         const QPixmap logo = control<PictureBox>(window_.get(), "picZovlogo")->pixmap();
         QCOMPARE(logo.deviceIndependentSize().toSize(), QSize(128, 64));
         QVERIFY(logo.toImage().allGray());
-        QCOMPARE(control<PictureBox>(window_.get(), "picZovlogo")->size(), QSize(128, 64));
+        // The picture inside a sunken border of two pixels.
+        QCOMPARE(control<PictureBox>(window_.get(), "picZovlogo")->size(), QSize(132, 68));
         QVERIFY(!control<QLabel>(window_.get(), "imgTI86")->pixmap().isNull());
         QVERIFY(!control<QLabel>(window_.get(), "imgPD")->pixmap().isNull());
         QVERIFY(!window_->windowIcon().isNull());
@@ -165,6 +167,9 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::newRow("accented letter")
             << QStringLiteral(u"caf\u00E9 ok") << QStringLiteral(u"\u00E9");
+        // A letter beyond Latin-1 is never narrowed to some other byte that might have a width.
+        QTest::newRow("letter beyond Latin-1")
+            << QStringLiteral(u"ab\u0141c") << QStringLiteral(u"\u0141");
         QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("\t");
         QTest::newRow("emoji") << QStringLiteral(u"ab\U0001F600c.")
                                << QStringLiteral(u"\U0001F600");
@@ -268,6 +273,52 @@ private slots:
         QCOMPARE(text->text(), std::string("; settings\r\ndescription=Hello world"));
         QCOMPARE(control<QLineEdit>(&window_->Help(), "txtFilesize")->text(),
                  QStringLiteral(" %1 Kb").arg(kTemplate.size() - 16 + 11));
+    }
+
+    // Keyboard and screen-reader users open the data view as a double-click does: Enter or
+    // Space on the focused logo, or the logo's press action.
+    void logoOpensTheDataViewWithoutAMouse_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Enter") << QStringLiteral("Enter");
+        QTest::newRow("Space") << QStringLiteral("Space");
+        QTest::newRow("press action") << QStringLiteral("press action");
+    }
+
+    void logoOpensTheDataViewWithoutAMouse() {
+        QFETCH(QString, how);
+        open();
+        window_->Help().ShowHelp();
+        auto *logo = control<PictureBox>(window_.get(), "picZovlogo");
+        if (how == QStringLiteral("press action")) {
+            QAccessibleActionInterface *actions =
+                QAccessible::queryAccessibleInterface(logo)->actionInterface();
+            QVERIFY(actions != nullptr);
+            QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            actions->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            window_->activateWindow();
+            logo->setFocus();
+            QTest::keyClick(logo, how == QStringLiteral("Enter") ? Qt::Key_Return : Qt::Key_Space);
+        }
+        QCOMPARE(window_->Help().windowTitle(),
+                 QStringLiteral("Tavrel Program Description: Viewing txtData"));
+        QCOMPARE(control<HelpTextBox>(&window_->Help(), "txtHelpText")->text(),
+                 std::string("; settings\r\ndescription=start-up"));
+    }
+
+    // A screen reader hears the caption turn to an error and back.
+    void captionChangesAreAnnounced() {
+        open();
+        testing::AccessibleEvents announced;
+        for (const auto &[description, caption] : {std::pair{"a.b", "Error - Invalid character"},
+                                                   std::pair{"ab", "Tavrel Program Description"}}) {
+            announced.Clear();
+            applyText(QString::fromLatin1(description));
+            QCOMPARE(window_->windowTitle(), QString::fromLatin1(caption));
+            QVERIFY(announced.Contains(QAccessible::NameChanged, window_.get()));
+            QCOMPARE(QAccessible::queryAccessibleInterface(window_.get())->text(QAccessible::Name),
+                     QString::fromLatin1(caption));
+        }
     }
 
     void doubleClickWhileHelpIsHiddenDoesNothing() {

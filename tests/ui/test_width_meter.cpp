@@ -1,49 +1,86 @@
 #include "width_meter.h"
 
+#include "accessible_events.h"
+#include "contrast.h"
+
 #include <QtTest>
 
 namespace tavrelpd {
+
+// The palette of a dark desktop, as Fusion's dark scheme has it.
+QPalette DarkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    return dark;
+}
+
+// What the meter's pixels show: whether any is red, and how far its most distinct pixel stands
+// out from the box's background.
+struct Ink {
+    bool red = false;
+    double contrast = 1;
+};
+
+Ink InkOf(const QImage &image, const QRect &area, const QColor &background) {
+    Ink ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ink.red =
+                ink.red || (pixel.red() > pixel.green() + 80 && pixel.red() > pixel.blue() + 80);
+            ink.contrast = std::max(ink.contrast, ContrastRatio(pixel, background));
+        }
+    }
+    return ink;
+}
 
 class WidthMeterTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Typing into the box as a user does: the meter follows, and the text and cursor are exactly
-    // what the typing alone makes of them.
+    // Typing into the box as a user does: the meter follows in colours that read on a light and
+    // a dark desktop alike, and the text and cursor are exactly what the typing alone makes.
     void followsTheTyping_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<int>("cursor");
         QTest::addColumn<QTestEventList>("typing");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("reading");
         QTest::addColumn<bool>("red");
 
         QTestEventList w;
         w.addKeyClick(Qt::Key_W);
-        QTest::newRow("within") << "Hello orld" << 6 << w << "Hello world"
-                                << "40/100" << false;
         QTestEventList a;
         a.addKeyClicks(QStringLiteral("a"));
-        QTest::newRow("exactly the limit")
-            << QString(16, u'm') << 16 << a << QString(16, u'm') + "a"
-            << "100/100" << false;
         QTestEventList m;
         m.addKeyClicks(QStringLiteral("m"));
-        QTest::newRow("beyond") << QString(16, u'm') << 0 << m << QString(17, u'm') << "102/100"
-                                << true;
         QTestEventList fullStop;
         fullStop.addKeyClicks(QStringLiteral("."));
-        QTest::newRow("invalid") << "ab" << 1 << fullStop << "a.b"
-                                 << "invalid" << true;
         QTestEventList question;
         question.addKeyClicks(QStringLiteral("?"));
-        QTest::newRow("invalid wins")
-            << QString(30, u'W') << 30 << question << QString(30, u'W') + "?"
-            << "invalid" << true;
         QTestEventList backspace;
         backspace.addKeyClick(Qt::Key_Backspace);
-        QTest::newRow("emptied") << "a" << 1 << backspace << ""
-                                 << "" << false;
+        const QString sixteen(16, u'm');
+        for (const bool dark : {false, true}) {
+            const char *scheme = dark ? ", dark" : "";
+            QTest::addRow("within%s", scheme)
+                << "Hello orld" << 6 << w << "Hello world" << dark << "40/100" << false;
+            QTest::addRow("exactly the limit%s", scheme)
+                << sixteen << 16 << a << sixteen + "a" << dark << "100/100" << false;
+            QTest::addRow("beyond%s", scheme)
+                << sixteen << 0 << m << sixteen + "m" << dark << "102/100" << true;
+            QTest::addRow("invalid%s", scheme)
+                << "ab" << 1 << fullStop << "a.b" << dark << "invalid" << true;
+        }
+        QTest::newRow("invalid wins") << QString(30, u'W') << 30 << question
+                                      << QString(30, u'W') + "?" << false << "invalid" << true;
+        QTest::newRow("emptied") << "a" << 1 << backspace << "" << false << "" << false;
     }
 
     void followsTheTyping() {
@@ -51,9 +88,13 @@ private slots:
         QFETCH(int, cursor);
         QFETCH(QTestEventList, typing);
         QFETCH(QString, text);
+        QFETCH(bool, dark);
         QLineEdit box;
+        if (dark) {
+            box.setPalette(DarkPalette());
+        }
         box.resize(270, 19);
-        auto *meter = new WidthMeter(box);
+        auto *meter = new WidthMeter(box, QString());
         box.setText(start);
         box.setCursorPosition(cursor);
         box.show();
@@ -63,13 +104,20 @@ private slots:
         QCOMPARE(box.text(), text);
         QCOMPARE(box.cursorPosition(), cursor + int(text.size() - start.size()));
         QTEST(meter->text(), "reading");
-        QTEST(meter->palette().color(QPalette::WindowText) == QColor(200, 0, 0), "red");
         QVERIFY(box.textMargins().right() >= meter->width());
+
+        const QImage shown = box.grab().toImage();
+        const Ink ink = InkOf(shown, meter->geometry().adjusted(0, 3, 0, -3),
+                              box.palette().color(QPalette::Base));
+        QTEST(ink.red, "red");
+        if (!meter->text().isEmpty()) {
+            QVERIFY2(ink.contrast >= kLegibleContrast, qPrintable(QString::number(ink.contrast)));
+        }
     }
 
     void typingOverASelectionKeepsTheFocus() {
         QLineEdit box(QStringLiteral("Hello world"));
-        auto *meter = new WidthMeter(box);
+        auto *meter = new WidthMeter(box, QString());
         box.show();
         QVERIFY(QTest::qWaitForWindowActive(&box));
         box.setFocus();
@@ -81,6 +129,37 @@ private slots:
         QCOMPARE(meter->text(), QStringLiteral("115/100"));
         box.setSelection(0, 5);
         QCOMPARE(box.selectedText(), QStringLiteral("Hello"));
+    }
+
+    // A screen reader hears the reading as part of the box's description, which changes with
+    // each keystroke, ahead of the box's own hint.
+    void aScreenReaderHearsTheReading() {
+        QLineEdit box;
+        new WidthMeter(box, QStringLiteral("The hint."));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        testing::AccessibleEvents announced;
+        const QStringList expected = {"4 of 100 width units. The hint.",
+                                      "8 of 100 width units. The hint.",
+                                      "Holds a character the shells lack. The hint.", "The hint."};
+        QStringList heard;
+        QTestEventList typing;
+        typing.addKeyClick(Qt::Key_A);
+        typing.addKeyClick(Qt::Key_B);
+        typing.addKeyClick(Qt::Key_Period);
+        typing.addKeyClick(Qt::Key_Backspace);
+        typing.addKeyClick(Qt::Key_Backspace);
+        typing.addKeyClick(Qt::Key_Backspace);
+        for (QTestEvent *event : typing) {
+            announced.Clear();
+            event->simulate(&box);
+            if (announced.Contains(QAccessible::DescriptionChanged, &box)) {
+                heard << QAccessible::queryAccessibleInterface(&box)->text(
+                    QAccessible::Description);
+            }
+        }
+        QCOMPARE(heard, QStringList({expected[0], expected[1], expected[2], expected[1],
+                                     expected[0], expected[3]}));
     }
 };
 

@@ -1,0 +1,51 @@
+#include "fitted_caption.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace tavrelpd {
+namespace {
+
+// Whether the caption's ink, placed as the style places it, lies inside the room with a pixel
+// to spare all round; smoothing may take one more pixel at the right and the bottom.
+bool Fits(const QFont &font, const QString &caption, const QRect &room, Qt::Alignment alignment) {
+    const QFontMetrics metrics(font);
+    const QRect line = metrics.boundingRect(room, int(alignment), caption);
+    const QRect ink =
+        metrics.tightBoundingRect(caption).translated(line.left(), line.top() + metrics.ascent());
+    return room.adjusted(1, 1, -2, -2).contains(ink);
+}
+
+} // namespace
+
+QFont FittedFont(QFont font, const QString &caption, const QRect &room, Qt::Alignment alignment) {
+    constexpr qreal kSmallest = 6;
+    constexpr qreal kStep = 0.25;
+    while (!Fits(font, caption, room, alignment) && font.pointSizeF() - kStep >= kSmallest) {
+        font.setPointSizeF(font.pointSizeF() - kStep);
+    }
+    return font;
+}
+
+void CaptionButton::paintEvent(QPaintEvent *) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QFont fitted = FittedFont(font(), option.text, room, Qt::AlignCenter);
+    painter.setFont(fitted);
+    option.fontMetrics = QFontMetrics(fitted);
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+void CaptionLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    painter.setFont(FittedFont(font(), text(), room, alignment()));
+    style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), text(),
+                          foregroundRole());
+}
+
+} // namespace tavrelpd
