@@ -9,13 +9,17 @@ namespace tavrelpd {
 namespace {
 
 // Whether the caption's ink, placed as the style places it, lies inside the room with a pixel
-// to spare all round; smoothing may take one more pixel at the right and the bottom.
+// to spare all round (smoothing may take one more at the right and the bottom). A letter that
+// leans out to the left of where its text starts, as a T does, leans out at any size, so only
+// the ink's width counts there.
 bool Fits(const QFont &font, const QString &caption, const QRect &room, Qt::Alignment alignment) {
     const QFontMetrics metrics(font);
     const QRect line = metrics.boundingRect(room, int(alignment), caption);
     const QRect ink =
         metrics.tightBoundingRect(caption).translated(line.left(), line.top() + metrics.ascent());
-    return room.adjusted(1, 1, -2, -2).contains(ink);
+    const QRect inner = room.adjusted(1, 1, -2, -2);
+    return ink.width() <= inner.width() && ink.right() <= inner.right() &&
+           ink.top() >= inner.top() && ink.bottom() <= inner.bottom();
 }
 
 } // namespace

@@ -174,6 +174,28 @@ private slots:
         }
     }
 
+    // At the usual desktop font every caption fits as it is, and keeps it: its letters are as
+    // large as the same caption's with room to spare.
+    void captionsThatFitKeepTheirFont() {
+        QFont font = QApplication::font();
+        font.setPointSizeF(9);
+        QApplication::setFont(font);
+        open();
+        for (const char *name :
+             {"lblCredit1", "lblCredit3", "lblCredit4", "bttnExit", "bttnHelp", "bttnApply"}) {
+            QWidget *caption = testing::Find<QWidget>(*window_, name);
+            QLabel roomy(caption->property("text").toString());
+            roomy.setFont(caption->font());
+            roomy.resize(caption->size() * 3);
+            // Letters placed half a pixel apart may smooth into one more column or row.
+            const QSize drawn = InkOf(*caption).size();
+            const QSize plain = InkOf(roomy).size();
+            QVERIFY2(qAbs(drawn.width() - plain.width()) <= 1 &&
+                         qAbs(drawn.height() - plain.height()) <= 1,
+                     name);
+        }
+    }
+
     // On a dark desktop the title, the credits and the logo read as well as on a light one.
     void picturesAndLabelsReadOnADarkDesktop_data() {
         QTest::addColumn<bool>("dark");
