@@ -16,6 +16,5 @@ cmake --build build --parallel "$(nproc)" --target tavrelpd
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/tavrelpd-sample-XXXXXX")
 cp sample/* "$folder"
-echo "Working folder: $folder"
-cd "$folder"
-exec "$OLDPWD/build/app/tavrelpd"
+echo "Tavrel's folder: $folder"
+exec build/app/tavrelpd "$folder"

@@ -2,22 +2,11 @@
 
 #include "accessible_events.h"
 #include "contrast.h"
+#include "window_test.h"
 
 #include <QtTest>
 
 namespace tavrelpd {
-
-// The palette of a dark desktop, as Fusion's dark scheme has it.
-QPalette DarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    return dark;
-}
 
 // What the meter's pixels show: whether any is red, and how far its most distinct pixel stands
 // out from the box's background.
@@ -91,7 +80,7 @@ private slots:
         QFETCH(bool, dark);
         QLineEdit box;
         if (dark) {
-            box.setPalette(DarkPalette());
+            box.setPalette(testing::DarkPalette());
         }
         box.resize(270, 19);
         auto *meter = new WidthMeter(box, QString());

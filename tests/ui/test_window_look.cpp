@@ -12,18 +12,6 @@ namespace tavrelpd {
 
 using testing::ScratchDirectory;
 
-// The palette of a dark desktop, as Fusion's dark scheme has it.
-QPalette DarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    return dark;
-}
-
 // The pixels where a caption's letters are: those that change when the caption goes.
 QRect InkOf(QWidget &widget) {
     const QImage with = widget.grab().toImage();
@@ -206,7 +194,7 @@ private slots:
     void picturesAndLabelsReadOnADarkDesktop() {
         QFETCH(bool, dark);
         if (dark) {
-            QApplication::setPalette(DarkPalette());
+            QApplication::setPalette(testing::DarkPalette());
         }
         open();
         const QColor background = window_->palette().color(QPalette::Window);
