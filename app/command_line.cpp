@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "exit_status.h"
+#include "tell.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -10,8 +11,8 @@
 namespace tavrelpd {
 namespace {
 
-void Print(std::FILE *stream, const QString &text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+void Print(const QString &text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
 }
 
 } // namespace
@@ -37,22 +38,22 @@ std::variant<WorkIn, Answered> ReadCommandLine(int argc, char *argv[]) {
         arguments << QString::fromLocal8Bit(argv[index]);
     }
     if (!parser.parse(arguments)) {
-        Print(stderr, QStringLiteral("tavrelpd: %1\n").arg(parser.errorText()));
+        Tell(parser.errorText());
         return Answered{kBadCommandLine};
     }
     if (parser.isSet(help)) {
         int onlyTheName = 1;
         const QCoreApplication application(onlyTheName, argv); // the help names the program
-        Print(stdout, parser.helpText());
+        Print(parser.helpText());
         return Answered{kEndedWell};
     }
     if (parser.isSet(version)) {
-        Print(stdout, QStringLiteral("tavrelpd %1\n").arg(QCoreApplication::applicationVersion()));
+        Print(QStringLiteral("tavrelpd %1\n").arg(QCoreApplication::applicationVersion()));
         return Answered{kEndedWell};
     }
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1) {
-        Print(stderr, QStringLiteral("tavrelpd: one folder at most, not %1\n").arg(folders.size()));
+        Tell(QStringLiteral("one folder at most, not %1").arg(folders.size()));
         return Answered{kBadCommandLine};
     }
     return WorkIn{folders.value(0)};

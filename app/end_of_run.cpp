@@ -2,13 +2,13 @@
 
 #include "exit_status.h"
 #include "recovery_file.h"
+#include "tell.h"
 
 #include "tavrelpd/data_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -37,12 +37,25 @@ void EndOnTerminate() {
     previousTerminate();
 }
 
-QByteArray DataFilePath() {
-    return QDir::current().absoluteFilePath(QString::fromLatin1(kDataFileName)).toLocal8Bit();
+QString DataFilePath() {
+    return QDir::current().absoluteFilePath(QString::fromLatin1(kDataFileName));
 }
 
-void Say(const QString &line) {
-    std::fprintf(stderr, "tavrelpd: %s\n", line.toLocal8Bit().constData());
+QString CannotRestore(std::string_view why, const std::string &reason) {
+    const QString because =
+        why.empty() ? QString()
+                    : QString::fromUtf8(why.data(), qsizetype(why.size())) + QStringLiteral("; ");
+    return QStringLiteral("%1could not put the start-up content of '%2' back: %3")
+        .arg(because, DataFilePath(), QString::fromStdString(reason));
+}
+
+// Where the start-up content went instead, to end the line that says it could not go back.
+QString SavedForLater(std::string_view startUpContent) {
+    const auto saved = SaveRecoveryFile(startUpContent);
+    if (const auto *recovery = std::get_if<Saved>(&saved)) {
+        return QStringLiteral("; it is saved in %1").arg(recovery->path);
+    }
+    return QStringLiteral("; nor could it be saved: %1").arg(std::get<NotSaved>(saved).reason);
 }
 
 } // namespace
@@ -81,33 +94,22 @@ int EndOfRun::MustEnd(std::string_view why) {
 bool EndOfRun::Restore(std::string_view why, bool mayTryAgain) {
     const RestoreResult restored = RestoreDataFile(state_);
     if (std::holds_alternative<ChangedElsewhere>(restored)) {
-        Say(QStringLiteral("'%1' was changed by another program since the last Apply, and is "
-                           "kept as it is")
-                .arg(DataFilePath()));
+        Tell(QStringLiteral("'%1' was changed by another program since the last Apply, and is "
+                            "kept as it is")
+                 .arg(DataFilePath()));
     }
     const auto *failed = std::get_if<WriteFailed>(&restored);
     if (failed == nullptr) {
         return true;
     }
-    const QString cannot =
-        QStringLiteral("%1could not put the start-up content of '%2' back: %3")
-            .arg(why.empty()
-                     ? QString()
-                     : QString::fromUtf8(why.data(), qsizetype(why.size())) + QStringLiteral("; "),
-                 DataFilePath(), QString::fromStdString(failed->reason));
+    const QString cannot = CannotRestore(why, failed->reason);
     if (mayTryAgain && !failedBefore_) {
         failedBefore_ = true;
-        Say(cannot + QStringLiteral("; Exit tries again"));
+        Tell(cannot + QStringLiteral("; Exit tries again"));
         return false;
     }
     status_ = kDataFileNotRestored;
-    const auto saved = SaveRecoveryFile(state_.txtTavrel);
-    if (const auto *recovery = std::get_if<Saved>(&saved)) {
-        Say(cannot + QStringLiteral("; it is saved in %1").arg(recovery->path));
-    } else {
-        Say(cannot +
-            QStringLiteral("; nor could it be saved: %1").arg(std::get<NotSaved>(saved).reason));
-    }
+    Tell(cannot + SavedForLater(state_.txtTavrel));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "end_of_run.h"
 #include "exit_status.h"
 #include "one_copy.h"
+#include "tell.h"
 #include "termination_signals.h"
 
 #include "frm_tavrelpd.h"
@@ -13,17 +14,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <optional>
 
 #include <unistd.h>
 
 namespace tavrelpd {
 namespace {
-
-void Tell(const QString &line) {
-    std::fprintf(stderr, "tavrelpd: %s\n", line.toLocal8Bit().constData());
-}
 
 int Say(int status, const QString &line) {
     Tell(line);
