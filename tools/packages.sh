@@ -2,7 +2,7 @@
 # they are missing, so a fresh machine needs nothing but this checkout.
 
 tavrelpd_packages=(
-    cmake g++ make pkgconf
+    cmake g++ make pkgconf dpkg-dev
     qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev fonts-dejavu-core
     libgtest-dev libbenchmark-dev libx11-dev qt6-base-private-dev
 )
