@@ -3,60 +3,58 @@
 #include "exit_status.h"
 #include "tell.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-
 #include <cstdio>
+#include <string_view>
 
 namespace tavrelpd {
 namespace {
 
-void Print(const QString &text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+constexpr std::string_view kHelp =
+    "Usage: tavrelpd [OPTION] [FOLDER]\n"
+    "Sets the description that calculator shells list for the next TI-86 program that Tavrel\n"
+    "converts, and puts Tavrel's data file back as it was when it ends.\n"
+    "\n"
+    "Arguments:\n"
+    "  FOLDER         Tavrel's folder, which holds tavrel.dat, TavrelPD.dat and TavrelPD.txt;\n"
+    "                 without it, the current folder, or the folder last worked in when the\n"
+    "                 current one lacks tavrel.dat\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Shows this help.\n"
+    "  -v, --version  Shows the version.\n";
+
+void Print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace
 
 std::variant<WorkIn, Answered> ReadCommandLine(int argc, char *argv[]) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate(
-        "main", "Gives the next program that Tavrel converts a description for TI-86 shells."));
-    // Qt's own help option would also offer Qt's options, which this program does not take.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QCoreApplication::translate("main", "Shows this help."));
-    parser.addOption(help);
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("FOLDER"),
-        QCoreApplication::translate(
-            "main", "Tavrel's folder, which holds tavrel.dat, TavrelPD.dat and TavrelPD.txt "
-                    "(the current folder if none is given)."),
-        QStringLiteral("[FOLDER]"));
-
-    QStringList arguments;
-    for (int index = 0; index < argc; ++index) {
-        arguments << QString::fromLocal8Bit(argv[index]);
+    WorkIn workIn;
+    bool optionsEnd = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (!optionsEnd && argument == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && (argument == "-h" || argument == "--help")) {
+            Print(kHelp);
+            return Answered{kEndedWell};
+        } else if (!optionsEnd && (argument == "-v" || argument == "--version")) {
+            Print("tavrelpd " TAVRELPD_VERSION "\n");
+            return Answered{kEndedWell};
+        } else if (!optionsEnd && argument.size() > 1 && argument.starts_with('-')) {
+            const std::size_t dashes = argument.starts_with("--") ? 2 : 1;
+            Tell("Unknown option '" + Readable(argument.substr(dashes)) + "'.");
+            return Answered{kBadCommandLine};
+        } else if (workIn.folder) {
+            Tell("one folder at most");
+            return Answered{kBadCommandLine};
+        } else {
+            workIn.folder = std::string(argument);
+        }
     }
-    if (!parser.parse(arguments)) {
-        Tell(parser.errorText());
-        return Answered{kBadCommandLine};
-    }
-    if (parser.isSet(help)) {
-        int onlyTheName = 1;
-        const QCoreApplication application(onlyTheName, argv); // the help names the program
-        Print(parser.helpText());
-        return Answered{kEndedWell};
-    }
-    if (parser.isSet(version)) {
-        Print(QStringLiteral("tavrelpd %1\n").arg(QCoreApplication::applicationVersion()));
-        return Answered{kEndedWell};
-    }
-    const QStringList folders = parser.positionalArguments();
-    if (folders.size() > 1) {
-        Tell(QStringLiteral("one folder at most, not %1").arg(folders.size()));
-        return Answered{kBadCommandLine};
-    }
-    return WorkIn{folders.value(0)};
+    return workIn;
 }
 
 } // namespace tavrelpd

@@ -1,6 +1,7 @@
 #include "destroyed_window.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <xcb/xproto.h>
 
@@ -28,6 +29,14 @@ bool DestroyedWindowWatch::nativeEventFilter(const QByteArray &eventType, void *
         destroyed_();
     }
     return false;
+}
+
+std::unique_ptr<DestroyedWindowWatch> WatchForADestroyedWindow(QWidget &window,
+                                                               std::function<void()> destroyed) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    return std::make_unique<DestroyedWindowWatch>(window, std::move(destroyed));
 }
 
 } // namespace tavrelpd

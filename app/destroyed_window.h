@@ -4,11 +4,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace tavrelpd {
 
-// Notices when the window system destroys the window from outside (xdotool windowclose, say),
-// which Qt itself lets pass: the program would run on with no window and nothing to end it.
+// Notices when an X11 window system destroys the window from outside (xdotool windowclose, say),
+// which Qt itself lets pass: the program would run on with no window and nothing to end it. A
+// window that is only unmapped, as a window manager does to minimise it, is not destroyed.
 // Installed for as long as it lives.
 class DestroyedWindowWatch : public QAbstractNativeEventFilter {
 public:
@@ -23,5 +25,9 @@ private:
     QWidget &window_;
     std::function<void()> destroyed_;
 };
+
+// The watch where the window lives on X11; elsewhere the platform itself ends a window's run.
+std::unique_ptr<DestroyedWindowWatch> WatchForADestroyedWindow(QWidget &window,
+                                                               std::function<void()> destroyed);
 
 } // namespace tavrelpd

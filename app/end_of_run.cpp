@@ -1,116 +1,94 @@
 #include "end_of_run.h"
 
 #include "exit_status.h"
-#include "recovery_file.h"
 #include "tell.h"
 
 #include "tavrelpd/data_files.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
-#include <cstdlib>
-#include <exception>
-
 namespace tavrelpd {
 namespace {
 
-EndOfRun *current = nullptr;
-std::terminate_handler previousTerminate = nullptr;
+template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
-// exit() runs this, as Qt calls it when the display goes away; a failed restore changes the
-// status that the program ends with.
-void EndAtExit() {
-    if (current == nullptr) {
-        return;
-    }
-    const int status = current->MustEnd("the program is being ended");
-    if (status != kEndedWell) {
-        std::_Exit(status);
-    }
-}
-
-void EndOnTerminate() {
-    if (current != nullptr) {
-        current->MustEnd("an error that nothing handled");
-    }
-    previousTerminate();
-}
-
-QString DataFilePath() {
-    return QDir::current().absoluteFilePath(QString::fromLatin1(kDataFileName));
-}
-
-QString CannotRestore(std::string_view why, const std::string &reason) {
-    const QString because =
-        why.empty() ? QString()
-                    : QString::fromUtf8(why.data(), qsizetype(why.size())) + QStringLiteral("; ");
-    return QStringLiteral("%1could not put the start-up content of '%2' back: %3")
-        .arg(because, DataFilePath(), QString::fromStdString(reason));
-}
-
-// Where the start-up content went instead, to end the line that says it could not go back.
-QString SavedForLater(std::string_view startUpContent) {
-    const auto saved = SaveRecoveryFile(startUpContent);
+// Saves the start-up content and ends the line that says why it had to be saved.
+std::optional<int> Saving(const AppState &state, const RunPlace &place, const std::string &why,
+                          int status, IfNotBack ifNotBack) {
+    const auto saved = SaveRecoveryFile(place.recovery, place.folder, state.txtTavrel);
     if (const auto *recovery = std::get_if<Saved>(&saved)) {
-        return QStringLiteral("; it is saved in %1").arg(recovery->path);
+        Tell(why + "; its start-up content is saved in " + Readable(recovery->path));
+        return status;
     }
-    return QStringLiteral("; nor could it be saved: %1").arg(std::get<NotSaved>(saved).reason);
+    const std::string notSaved =
+        why + "; nor could its start-up content be saved: " + std::get<NotSaved>(saved).reason;
+    if (ifNotBack == IfNotBack::SaveAnyway) {
+        Tell(notSaved);
+        return kDataFileNotRestored;
+    }
+    Tell(notSaved + "; the window stays open, so that the content is not lost");
+    return std::nullopt;
 }
 
 } // namespace
 
-EndOfRun::EndOfRun(const AppState &state) : state_(state) {
-    static const bool registered = std::atexit(EndAtExit) == 0;
-    (void)registered;
-    current = this;
-    previousTerminate = std::set_terminate(EndOnTerminate);
-}
-
-EndOfRun::~EndOfRun() {
-    std::set_terminate(previousTerminate);
-    current = nullptr;
+std::optional<int> SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNotBack) {
+    const std::string file = "'" + Readable(place.DataFile()) + "'";
+    const auto cannot = [&](const std::string &why) -> std::optional<int> {
+        if (ifNotBack == IfNotBack::TryAgainLater) {
+            Tell(why + "; Exit tries again");
+            return std::nullopt;
+        }
+        return Saving(state, place, why, kDataFileNotRestored, ifNotBack);
+    };
+    return std::visit(
+        Overloaded{
+            [](const Untouched &) -> std::optional<int> { return kEndedWell; },
+            [](const Written &) -> std::optional<int> { return kEndedWell; },
+            [&](const ChangedElsewhere &) {
+                return Saving(state, place,
+                              file + " was changed by another program since the last Apply, "
+                                     "and is kept as it is",
+                              kEndedWell, ifNotBack);
+            },
+            [&](const DataFileGone &) {
+                return Saving(state, place, file + " was removed during the run, and is left so",
+                              kEndedWell, ifNotBack);
+            },
+            [&](const NotCompared &unread) {
+                return cannot("could not read " + file + " back to see whether another program "
+                              "changed it (" + unread.reason + "), so it is left as it is");
+            },
+            [&](const WriteFailed &failed) {
+                return cannot("could not put the start-up content of " + file + " back: " +
+                              failed.reason);
+            },
+        },
+        RestoreDataFile(state));
 }
 
 bool EndOfRun::UserEnds() {
-    if (!ended_) {
-        if (!Restore({}, true)) {
+    if (!status_) {
+        const std::optional<int> status =
+            SettleDataFile(state_, place_, triedBefore_ ? IfNotBack::SaveOrStay
+                                                        : IfNotBack::TryAgainLater);
+        triedBefore_ = true;
+        if (!status) {
             return false;
         }
-        ended_ = true;
+        Settled(*status);
     }
-    QCoreApplication::exit(status_);
     return true;
 }
 
-int EndOfRun::MustEnd(std::string_view why) {
-    if (!ended_) {
-        ended_ = true;
-        Restore(why, false);
+int EndOfRun::MustEnd() {
+    if (!status_) {
+        Settled(*SettleDataFile(state_, place_, IfNotBack::SaveAnyway));
     }
-    return status_;
+    return *status_;
 }
 
-bool EndOfRun::Restore(std::string_view why, bool mayTryAgain) {
-    const RestoreResult restored = RestoreDataFile(state_);
-    if (std::holds_alternative<ChangedElsewhere>(restored)) {
-        Tell(QStringLiteral("'%1' was changed by another program since the last Apply, and is "
-                            "kept as it is")
-                 .arg(DataFilePath()));
-    }
-    const auto *failed = std::get_if<WriteFailed>(&restored);
-    if (failed == nullptr) {
-        return true;
-    }
-    const QString cannot = CannotRestore(why, failed->reason);
-    if (mayTryAgain && !failedBefore_) {
-        failedBefore_ = true;
-        Tell(cannot + QStringLiteral("; Exit tries again"));
-        return false;
-    }
-    status_ = kDataFileNotRestored;
-    Tell(cannot + SavedForLater(state_.txtTavrel));
-    return true;
+void EndOfRun::Settled(int status) {
+    status_ = status;
+    settled_();
 }
 
 } // namespace tavrelpd

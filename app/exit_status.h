@@ -4,11 +4,18 @@ namespace tavrelpd {
 
 // What the program's exit status tells whoever started it.
 enum ExitStatus : int {
-    kEndedWell = 0,           // the data file is back as it was found, or was left as it was
-    kDataFileNotRestored = 1, // the start-up content could not be put back: see standard error
-    kBadCommandLine = 2,      // an unknown option, or a folder that is not one
-    kFolderInUse = 3,         // another copy works in that folder and could not be reached
-    kNoSignalHandling = 4,    // the program could not make sure a signal ends it cleanly
+    // The data file is back as it was found, or was left to another program that changed it (its
+    // start-up content then saved in a recovery file); or a second copy asked the first forward.
+    kEndedWell = 0,
+    // The start-up content could not be put back; standard error says where it was saved.
+    kDataFileNotRestored = 1,
+    // An unknown option, or a folder that is not one, does not exist or cannot be opened.
+    kBadCommandLine = 2,
+    // Another copy works in that folder and could not be reached.
+    kFolderInUse = 3,
+    // What keeps the data file safe could not be set up (the guardian, or a place of the user's
+    // own for the one-copy lock), so the program did not start.
+    kCannotKeepSafe = 4,
 };
 
 } // namespace tavrelpd

@@ -1,39 +1,52 @@
 #pragma once
 
+#include "request.h"
+
 #include "tavrelpd/file_descriptor.h"
 
-#include <QObject>
-#include <QString>
-
-#include <functional>
+#include <optional>
+#include <string>
 #include <variant>
 
 namespace tavrelpd {
 
-// One copy of the program works in a folder at a time, or two copies would each put back what
-// the other wrote. The first copy holds a lock on the folder itself for its whole run: the kernel
-// drops it with the process, however that ends, and the same folder reached by another path or
-// a link is the same lock. A second copy asks the first, through a local socket of the user's
-// own, to bring its window to the front.
+// One copy of the program works in a folder at a time for each user, or two copies would each
+// put back what the other wrote. The lock that decides is a file in the user's own runtime
+// folder, named after the folder's device and inode, so that every path to the folder meets the
+// same lock and nobody else can take it: the kernel drops it with the last process that holds
+// it, the guardian included, however that ends. A second copy asks the first, through a socket
+// beside the lock, to come forward.
+//
+// The folder itself is locked as well, for copies run by other users to see; anyone who may read
+// the folder can take that lock, so when it is taken and no copy of this user's holds it, the
+// program starts anyway and says that another user may be working there.
 
-// The folder opened and locked for this copy: the lock lasts as long as the descriptor.
+// The folder locked for this copy: the locks last as long as the descriptors.
 struct Locked {
+    FileDescriptor lock;
     FileDescriptor folder;
-    QString socketPath;
+    std::string socketPath;
+    bool othersMayWork = false; // someone else holds the folder's own lock
 };
-// Another copy holds the folder's lock.
+// Another copy of this user's holds the lock; it answers at `socketPath`, if that is known.
 struct InUse {
-    QString socketPath;
+    std::optional<std::string> socketPath;
 };
-struct CannotOpen {
-    QString reason;
+struct CannotLock {
+    int status;
+    std::string reason;
 };
-std::variant<Locked, InUse, CannotOpen> LockFolder(const QString &folder);
+using LockResult = std::variant<Locked, InUse, CannotLock>;
 
-// A second copy's one request; true when the first copy answered that it has shown its window.
-bool AskToShowWindow(const QString &socketPath);
+// Locks the folder, waiting up to `waitMs` for a copy that is ending to let it go.
+LockResult LockFolder(const std::string &folder, int waitMs = 0);
 
-// The first copy: calls `show` for each request of another copy run by the same user.
-void AnswerOtherCopies(QObject &context, const QString &socketPath, std::function<void()> show);
+// A second copy's one request to the first, carrying the tokens that the desktop gave this copy
+// to activate a window with; nothing when no copy of this user's answered.
+std::optional<Answer> AskToComeForward(const std::string &socketPath, const Tokens &tokens);
+
+// Whether the other end of a local socket is a process of this user's. A socket of another
+// user's never counts: neither a squatter where this user's copy should answer, nor a caller.
+bool PeerIsThisUser(int socket);
 
 } // namespace tavrelpd

@@ -1,52 +1,85 @@
 #include "run_program.h"
 
+#include "come_forward.h"
 #include "command_line.h"
+#include "copy_server.h"
 #include "destroyed_window.h"
 #include "end_of_run.h"
 #include "exit_status.h"
+#include "guardian.h"
 #include "one_copy.h"
 #include "tell.h"
-#include "termination_signals.h"
 
 #include "frm_tavrelpd.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavrelpd {
 namespace {
 
-int Say(int status, const QString &line) {
+int Say(int status, const std::string &line) {
     Tell(line);
     return status;
 }
 
+std::string Quoted(const std::string &path) {
+    return "'" + Readable(path) + "'";
+}
+
+// A write that would pass a file-size limit, or reach a pipe nobody reads, then fails with an
+// error that the program reports, rather than ending it.
+void IgnoreSignalsOfFailedWrites() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string Environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 // A second copy on a locked folder writes nothing: it only asks the first to come forward.
-int RunAsSecondCopy(const QString &folder, const QString &socketPath, char *argv[]) {
-    int onlyTheName = 1;
-    const QCoreApplication application(onlyTheName, argv);
-    if (AskToShowWindow(socketPath)) {
-        return Say(kEndedWell,
-                   QStringLiteral("another copy works in '%1'; its window is brought to the front")
-                       .arg(folder));
+std::optional<int> AskTheFirstCopy(const std::string &shown, const InUse &inUse) {
+    if (!inUse.socketPath) {
+        return std::nullopt;
     }
-    return Say(kFolderInUse,
-               QStringLiteral("another copy works in '%1' and does not answer").arg(folder));
+    const Tokens tokens{Environment("XDG_ACTIVATION_TOKEN"), Environment("DESKTOP_STARTUP_ID")};
+    const std::optional<Answer> answer = AskToComeForward(*inUse.socketPath, tokens);
+    if (!answer) {
+        return std::nullopt;
+    }
+    return Say(kEndedWell, "another copy works in " + Quoted(shown) +
+                               (*answer == Answer::Raised
+                                    ? "; it was asked to come forward and its window is in front"
+                                    : "; it was asked to come forward, but the desktop keeps its "
+                                      "window where it is, so it flashes it instead"));
 }
 
-void BringToFront(QWidget &window) {
-    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-    window.show();
-    window.raise();
-    window.activateWindow();
+// The whole path of the folder as the program reached it, for the user to read and to name the
+// recovery file by.
+std::string WholePath() {
+    std::string path(4096, '\0');
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return ".";
+        }
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::char_traits<char>::length(path.c_str()));
+    return path;
 }
 
-int RunWindow(const QString &socketPath, char *argv[],
+int RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian,
+              const Locked &locked, char *argv[],
               const std::function<void(frmTavrelPD &)> &whenShown) {
     // The command line has been read: Qt gets no options of its own.
     int onlyTheName = 1;
@@ -54,70 +87,94 @@ int RunWindow(const QString &socketPath, char *argv[],
     QApplication::setQuitOnLastWindowClosed(false);
 
     std::optional<EndOfRun> endOfRun;
-    frmTavrelPD window([&endOfRun] { return endOfRun->UserEnds(); });
-    endOfRun.emplace(window.State());
-    if (!window.MissingFile().isEmpty()) {
-        Tell(QStringLiteral("'%1' is missing in '%2'; start the program on Tavrel's folder: "
-                            "tavrelpd FOLDER")
-                 .arg(window.MissingFile(), QDir::currentPath()));
-    }
-    OnTerminationSignal(window, [&endOfRun](const QString &name) {
-        QCoreApplication::exit(endOfRun->MustEnd(("ended by " + name).toStdString()));
+    frmTavrelPD window(std::move(folder), [&endOfRun] {
+        if (!endOfRun->UserEnds()) {
+            return false;
+        }
+        QCoreApplication::exit(endOfRun->Status());
+        return true;
     });
-    AnswerOtherCopies(window, socketPath, [&window] { BringToFront(window); });
+    endOfRun.emplace(window.State(), place, [&guardian] { guardian.Ended(); });
+    QObject::connect(&window, &frmTavrelPD::writeFailed, &window, [](const QString &reason) {
+        Tell("Apply could not write tavrel.dat: " + reason.toStdString());
+    });
+    if (!window.MissingFile().isEmpty()) {
+        Tell(Quoted(window.MissingFile().toStdString()) + " is missing in " +
+             Quoted(place.folder) + "; start the program on Tavrel's folder: tavrelpd FOLDER");
+    }
+    if (locked.othersMayWork) {
+        Tell("someone else holds a lock on " + Quoted(place.folder) +
+             ": another user may be working in it");
+    }
+    const CopyServer secondCopies(locked.socketPath,
+                                  [&window](const Tokens &tokens, CopyServer::Reply reply) {
+                                      ComeForward(window, tokens, std::move(reply));
+                                  },
+                                  nullptr);
 
     window.show();
-    const DestroyedWindowWatch watch(window, [&endOfRun] {
-        QCoreApplication::exit(endOfRun->MustEnd("its window was destroyed"));
+    const auto watch = WatchForADestroyedWindow(window, [&endOfRun] {
+        QCoreApplication::exit(endOfRun->MustEnd());
     });
     if (whenShown) {
         whenShown(window);
     }
     QApplication::exec();
-    return endOfRun->MustEnd("the event loop ended");
+    return endOfRun->MustEnd();
 }
 
 } // namespace
 
 int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> &whenShown) {
-    QCoreApplication::setApplicationName(QStringLiteral("Tavrel Program Description"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRELPD_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tavrelpd"));
-
+    IgnoreSignalsOfFailedWrites();
     const auto commandLine = ReadCommandLine(argc, argv);
     if (const auto *answered = std::get_if<Answered>(&commandLine)) {
         return answered->status;
     }
-    const QString given = std::get<WorkIn>(commandLine).folder;
-    const QString folder = given.isEmpty() ? QStringLiteral(".") : given;
-    const QFileInfo info(folder);
-    if (!info.isDir()) {
-        return Say(kBadCommandLine, (info.exists() ? QStringLiteral("'%1' is not a folder")
-                                                   : QStringLiteral("there is no folder '%1'"))
-                                        .arg(folder));
+    const std::string folder = std::get<WorkIn>(commandLine).folder.value_or(".");
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        return Say(kBadCommandLine, "there is no folder " + Quoted(folder));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return Say(kBadCommandLine, Quoted(folder) + " is not a folder");
     }
 
-    auto lock = LockFolder(folder);
-    if (const auto *cannot = std::get_if<CannotOpen>(&lock)) {
-        return Say(kBadCommandLine,
-                   QStringLiteral("cannot open the folder '%1': %2").arg(folder, cannot->reason));
-    }
-    const QString shown = info.absoluteFilePath();
+    LockResult lock = LockFolder(folder);
     if (const auto *inUse = std::get_if<InUse>(&lock)) {
-        return RunAsSecondCopy(shown, inUse->socketPath, argv);
+        if (const auto answered = AskTheFirstCopy(folder, *inUse)) {
+            return *answered;
+        }
+        // The copy that holds the folder may be ending, its guardian putting its data file back.
+        constexpr int kWaitForAnEndingCopyMs = 3000;
+        lock = LockFolder(folder, kWaitForAnEndingCopyMs);
+        if (std::holds_alternative<InUse>(lock)) {
+            return Say(kFolderInUse,
+                       "another copy works in " + Quoted(folder) + " and does not answer");
+        }
     }
-    // From here on every file is read and written in that folder, by the names it holds.
+    if (const auto *cannot = std::get_if<CannotLock>(&lock)) {
+        return Say(cannot->status, cannot->reason);
+    }
     const Locked &locked = std::get<Locked>(lock);
+    // From here on every file is read and written in that folder, by the names it holds.
     if (::fchdir(locked.folder.get()) != 0) {
-        return Say(kBadCommandLine, QStringLiteral("cannot work in the folder '%1'").arg(shown));
+        return Say(kBadCommandLine, "cannot work in the folder " + Quoted(folder));
     }
-    if (const QString failed = CatchTerminationSignals(); !failed.isEmpty()) {
-        return Say(kNoSignalHandling,
-                   QStringLiteral("cannot make sure that a signal ends the program cleanly (%1); "
-                                  "not starting")
-                       .arg(failed));
+    const RunPlace place{WholePath(), UsualRecoveryPlaces()};
+    LoadedFolder loaded = LoadFolder();
+
+    auto started = Guardian::Start(loaded.state, place, {locked.lock.get(), locked.folder.get()});
+    if (const auto *failed = std::get_if<std::string>(&started)) {
+        return Say(kCannotKeepSafe, *failed + "; not starting, for a crash would then leave the "
+                                              "data file changed");
     }
-    return RunWindow(locked.socketPath, argv, whenShown);
+    Guardian &guardian = *std::get<std::unique_ptr<Guardian>>(started);
+    loaded.state.witness = &guardian;
+    const int status = RunWindow(std::move(loaded), place, guardian, locked, argv, whenShown);
+    // The data file is settled: what is left, the system frees faster than a teardown would.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace tavrelpd

@@ -1,11 +1,17 @@
 #pragma once
 
-#include <QString>
+#include <string>
+#include <string_view>
 
 namespace tavrelpd {
 
 // One line on standard error, for whoever started the program, from a terminal or a desktop's
-// session log: the program has no other way to speak once its window cannot.
-void Tell(const QString &line);
+// session log: the program has no other way to speak once its window cannot. The guardian speaks
+// this way too, so it needs nothing but the standard library.
+void Tell(std::string_view line);
+
+// A path or a name as the user can read it, whatever its bytes: valid UTF-8 stays as it is,
+// every other byte is shown as \xNN.
+std::string Readable(std::string_view bytes);
 
 } // namespace tavrelpd

@@ -73,13 +73,21 @@ QPixmap LegibleTitle(const QColor &background, qreal scale) {
 
 } // namespace
 
-frmTavrelPD::frmTavrelPD(EndRun endRun)
-    : frmHelp_(std::make_unique<frmHelp>()), endRun_(std::move(endRun)) {
+LoadedFolder LoadFolder() {
+    LoadedFolder folder;
+    folder.loaded = LoadDataFiles(folder.state, folder.readme);
+    return folder;
+}
+
+frmTavrelPD::frmTavrelPD(LoadedFolder folder, EndRun endRun)
+    : state_(std::move(folder.state)), frmHelp_(std::make_unique<frmHelp>()),
+      endRun_(std::move(endRun)) {
     setObjectName(QStringLiteral("frmTavrelPD"));
     SetUpFixedWindow(*this, 5070, 2115, kCaption);
     CreateControls();
     InitHelpTables(*frmHelp_);
-    LoadFiles();
+    Module1::strHelpTexts(kReadmePage) = std::move(folder.readme);
+    ShowLoaded(folder.loaded);
 }
 
 frmTavrelPD::~frmTavrelPD() = default;
@@ -154,8 +162,7 @@ void frmTavrelPD::CreateControls() {
     connect(quitKeys, &QShortcut::activated, bttnExit_, &QPushButton::click);
 }
 
-void frmTavrelPD::LoadFiles() {
-    const LoadResult loaded = LoadDataFiles(state_, Module1::strHelpTexts(kReadmePage));
+void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     const auto *failure = std::get_if<LoadFailure>(&loaded);
     if (failure == nullptr) {
         return;
@@ -187,7 +194,10 @@ void frmTavrelPD::ApplyClicked() {
                        ShowError(kTooLongCaption, start, txtNewDscrptn_->text().size() - start);
                    },
                    [&](const BadTemplate &) { txtNewDscrptn_->setText(kBadTemplateText); },
-                   [&](const WriteFailed &) { ShowCaption(kCannotWriteCaption); },
+                   [&](const WriteFailed &failed) {
+                       ShowCaption(kCannotWriteCaption);
+                       emit writeFailed(QString::fromStdString(failed.reason));
+                   },
                    [&](const Written &) {
                        if (frmHelp_->isEnabled() && frmHelp_->InDataView()) {
                            frmHelp_->RefreshDataView(state_.txtData);

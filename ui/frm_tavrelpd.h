@@ -3,6 +3,7 @@
 #include "frm_help.h"
 
 #include "tavrelpd/app_state.h"
+#include "tavrelpd/data_files.h"
 
 #include <QWidget>
 
@@ -18,22 +19,36 @@ namespace tavrelpd {
 class PictureBox;
 class WidthMeter;
 
+// The three files as a run found them in its folder, read before its window opens.
+struct LoadedFolder {
+    AppState state;
+    std::string readme;
+    LoadResult loaded;
+};
+
+// Reads the three files from the working directory.
+LoadedFolder LoadFolder();
+
 // The main window: the description box with its Apply, Help and Exit buttons. It owns the run's
-// state, loads the three files as it opens, and reports every outcome in its caption or in the
-// box. Closing it ends the run through the handler it is given, which puts the data file back and
-// says whether the window may go.
+// state, shows what the start-up load found as it opens, and reports every outcome in its caption
+// or in the box. Closing it ends the run through the handler it is given, which puts the data file
+// back and says whether the window may go.
 class frmTavrelPD : public QWidget {
     Q_OBJECT
 public:
     using EndRun = std::function<bool()>;
 
-    explicit frmTavrelPD(EndRun endRun);
+    frmTavrelPD(LoadedFolder folder, EndRun endRun);
     ~frmTavrelPD() override;
 
     frmHelp &Help() { return *frmHelp_; }
-    const AppState &State() const { return state_; }
+    AppState &State() { return state_; }
     // The file that could not be read at start-up, or nothing when all three were.
     const QString &MissingFile() const { return missingFile_; }
+
+signals:
+    // An Apply could not write the data file, for this reason.
+    void writeFailed(const QString &reason);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -42,7 +57,7 @@ protected:
 
 private:
     void CreateControls();
-    void LoadFiles();
+    void ShowLoaded(const LoadResult &loaded);
     void ApplyClicked();
     void ShowCaption(const QString &caption);
     void ShowTitle();

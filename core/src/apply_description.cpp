@@ -20,15 +20,11 @@ std::string FilledTemplate(std::string_view pattern, std::size_t markerAt, std::
     return text;
 }
 
-// Everything the state will hold is in memory before the file is touched, so running out of
-// memory can only happen while the old file is still in place. Once the new text is on disk it
-// becomes the working one, and the end of the run compares the file with it.
-ApplyOutcome WriteAndKeep(AppState &state, std::string text) {
-    std::string written = text;
-    const WriteResult result = WriteDataFile(text);
+// Once the new text is on disk it becomes the working one, in place of the old, which goes.
+ApplyOutcome WriteAndKeep(AppState &state, const SharedText &text) {
+    const WriteResult result = WriteOwnText(state, text);
     if (std::holds_alternative<Written>(result)) {
-        state.txtData = std::move(text);
-        state.txtWritten = std::move(written);
+        state.txtData = text;
         state.blnAppliedDscrptn = true;
     }
     return Widen<ApplyOutcome>(result);
@@ -47,13 +43,16 @@ ApplyOutcome ApplyDescription(AppState &state, std::string_view description) try
     if (const auto *tooLong = std::get_if<TooLong>(&measured)) {
         return *tooLong;
     }
-    const std::size_t markerAt = state.txtTavrelPD.find(state.txtOldDscrptn);
+    const std::string_view pattern = state.txtTavrelPD;
+    const std::size_t markerAt = pattern.find(state.txtOldDscrptn);
     if (markerAt == std::string::npos) {
         state.txtData = state.txtTavrelPD;
         return BadTemplate{};
     }
-    return WriteAndKeep(state, FilledTemplate(state.txtTavrelPD, markerAt,
-                                              state.txtOldDscrptn.size(), description));
+    // The old working text is still the file's until the new one is written; it is dropped only
+    // then, so that an Apply holds at most the two.
+    return WriteAndKeep(state, SharedText(FilledTemplate(pattern, markerAt,
+                                                         state.txtOldDscrptn.size(), description)));
 } catch (const std::bad_alloc &) {
     return WriteFailed{"out of memory"};
 }

@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+bool IsLineEndByte(char byte) {
+    return byte == '\r' || byte == '\n';
+}
+
 bool LoadInto(AppState &state, std::string_view name, std::string &destination) {
     state.strNoFile = name;
     std::optional<std::string> content = ReadRegularFile(state.strNoFile);
@@ -23,9 +27,14 @@ bool LoadInto(AppState &state, std::string_view name, std::string &destination) 
 
 LoadResult LoadDataFiles(AppState &state, std::string &readme) {
     state.txtOldDscrptn = kMarker;
-    if (!LoadInto(state, kDataFileName, state.txtTavrel) ||
-        !LoadInto(state, kTemplateFileName, state.txtTavrelPD) ||
-        !LoadInto(state, kReadmeFileName, readme)) {
+    std::string data;
+    std::string pattern;
+    const bool loaded = LoadInto(state, kDataFileName, data) &&
+                        LoadInto(state, kTemplateFileName, pattern) &&
+                        LoadInto(state, kReadmeFileName, readme);
+    state.txtTavrel = SharedText(std::move(data));
+    state.txtTavrelPD = SharedText(std::move(pattern));
+    if (!loaded) {
         return LoadFailure{state.strNoFile};
     }
     state.txtData = state.txtTavrel;
@@ -33,9 +42,10 @@ LoadResult LoadDataFiles(AppState &state, std::string &readme) {
 }
 
 std::string_view TextLessLineEnd(std::string_view text) {
-    if (text.ends_with(kLineEnd)) {
-        text.remove_suffix(kLineEnd.size());
-    } else if (text.ends_with('\n') || text.ends_with('\r')) {
+    const std::size_t size = text.size();
+    if (size >= 2 && IsLineEndByte(text[size - 2]) && IsLineEndByte(text[size - 1])) {
+        text.remove_suffix(2);
+    } else if (size >= 1 && IsLineEndByte(text[size - 1])) {
         text.remove_suffix(1);
     }
     return text;
@@ -50,14 +60,44 @@ WriteResult WriteDataFile(std::string_view bytes) {
     return ReplaceFile(kDataFileName, bytes);
 }
 
-RestoreResult RestoreDataFile(const AppState &state) {
+WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnheard) {
+    const Fingerprint text = FingerprintOf(bytes);
+    const bool heard = state.witness == nullptr || state.witness->Before(text);
+    if (!heard && !evenUnheard) {
+        return WriteFailed{"its guardian could not be told of the write"};
+    }
+    state.txtWritten.pending = text;
+    const WriteResult result = WriteDataFile(bytes);
+    const bool written = std::holds_alternative<Written>(result);
+    if (written) {
+        state.txtWritten.written = text;
+    }
+    state.txtWritten.pending.reset();
+    if (heard && state.witness != nullptr) {
+        state.witness->After(written);
+    }
+    return result;
+}
+
+RestoreResult RestoreDataFile(AppState &state) {
     if (!state.blnAppliedDscrptn) {
         return Untouched{};
     }
-    if (!RegularFileHolds(std::string(kDataFileName), state.txtWritten)) {
+    const FileLook look = LookAtRegularFile(std::string(kDataFileName));
+    if (std::holds_alternative<Absent>(look)) {
+        return DataFileGone{};
+    }
+    if (const auto *unread = std::get_if<Unread>(&look)) {
+        return NotCompared{unread->reason};
+    }
+    const Fingerprint held = std::get<Fingerprint>(look);
+    if (held == FingerprintOf(state.txtTavrel)) {
+        return Untouched{};
+    }
+    if (!state.txtWritten.Holds(held)) {
         return ChangedElsewhere{};
     }
-    return Widen<RestoreResult>(WriteDataFile(state.txtTavrel));
+    return Widen<RestoreResult>(WriteOwnText(state, state.txtTavrel, true));
 }
 
 } // namespace tavrelpd

@@ -3,6 +3,7 @@
 #include "tavrelpd/file_descriptor.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include <fcntl.h>
@@ -11,17 +12,21 @@
 namespace tavrelpd {
 namespace {
 
-// Opened without blocking, so that a named pipe with no writer cannot hang the open.
+// Opened without blocking, so that a named pipe with no writer cannot hang the open. Sets errno
+// to EINVAL for anything but a regular file.
 FileDescriptor OpenRegularFile(const std::string &name, struct stat &info) {
     FileDescriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!file || ::fstat(file.get(), &info) != 0) {
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
         return {};
     }
     return file;
 }
 
-// Hands the file's bytes to `take` a piece at a time, until the end, a read error, or `take`
-// saying it wants no more.
+// Hands the file's bytes to `take` a piece at a time, until the end or a read error.
 template <typename Take> bool ReadPieces(int fd, Take take) {
     char buffer[64 * 1024];
     for (;;) {
@@ -35,9 +40,7 @@ template <typename Take> bool ReadPieces(int fd, Take take) {
             }
             return false;
         }
-        if (!take(std::string_view(buffer, static_cast<std::size_t>(got)))) {
-            return false;
-        }
+        take(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
 }
 
@@ -52,10 +55,7 @@ std::optional<std::string> ReadRegularFile(const std::string &name) {
     try {
         std::string content;
         content.reserve(static_cast<std::size_t>(info.st_size));
-        if (!ReadPieces(file.get(), [&content](std::string_view piece) {
-                content.append(piece);
-                return true;
-            })) {
+        if (!ReadPieces(file.get(), [&content](std::string_view piece) { content.append(piece); })) {
             return std::nullopt;
         }
         return content;
@@ -64,19 +64,21 @@ std::optional<std::string> ReadRegularFile(const std::string &name) {
     }
 }
 
-bool RegularFileHolds(const std::string &name, std::string_view bytes) {
+FileLook LookAtRegularFile(const std::string &name) {
     struct stat info {};
     const FileDescriptor file = OpenRegularFile(name, info);
-    return file && static_cast<std::size_t>(info.st_size) == bytes.size() &&
-           ReadPieces(file.get(),
-                      [&bytes](std::string_view piece) {
-                          if (!bytes.starts_with(piece)) {
-                              return false;
-                          }
-                          bytes.remove_prefix(piece.size());
-                          return true;
-                      }) &&
-           bytes.empty();
+    if (!file) {
+        if (errno == ENOENT) {
+            return Absent{};
+        }
+        return Unread{errno == EINVAL ? "it is not a regular file"
+                                      : std::string("cannot open it: ") + std::strerror(errno)};
+    }
+    Fingerprinter fingerprint;
+    if (!ReadPieces(file.get(), [&fingerprint](std::string_view piece) { fingerprint.Add(piece); })) {
+        return Unread{std::string("cannot read it: ") + std::strerror(errno)};
+    }
+    return fingerprint.Done();
 }
 
 } // namespace tavrelpd

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tavrelpd/fingerprint.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace tavrelpd {
 
@@ -11,7 +14,15 @@ namespace tavrelpd {
 // for ever from others.
 std::optional<std::string> ReadRegularFile(const std::string &name);
 
-// Whether the file is a regular file that holds exactly these bytes, compared as they are read.
-bool RegularFileHolds(const std::string &name, std::string_view bytes);
+// There is nothing by that name.
+struct Absent {};
+// Something is there, but it is not a regular file that could be read to its end.
+struct Unread {
+    std::string reason;
+};
+using FileLook = std::variant<Fingerprint, Absent, Unread>;
+
+// The fingerprint of a regular file's bytes, taken as they are read, without holding them.
+FileLook LookAtRegularFile(const std::string &name);
 
 } // namespace tavrelpd

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,8 +19,8 @@
 namespace tavrelpd {
 namespace {
 
-WriteFailed Failure(std::string_view what, int error) {
-    return WriteFailed{std::string(what) + ": " + std::strerror(error)};
+WriteFailed Failure(std::string_view step, int error) {
+    return WriteFailed{std::string(step) + ": " + std::strerror(error)};
 }
 
 std::string FolderOf(const std::string &path) {
@@ -67,56 +69,60 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// The new content, in a file of its own beside the old one. Where the file system allows, it has
-// no name until it is whole, so a program killed while writing leaves nothing behind; elsewhere
-// it is named at once and removed again unless it has taken the old file's place.
+// A file being made in a folder. Where the file system allows, it has no name until it is whole,
+// so that a program killed while writing leaves nothing behind; elsewhere it is named at once,
+// and whoever gives up on it removes that name again.
 class NewFile {
 public:
-    NewFile(int folder, std::string target) : folder_(folder), target_(std::move(target)) {}
+    explicit NewFile(int folder) : folder_(folder) {}
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
-    ~NewFile() {
-        if (!name_.empty()) {
-            ::unlinkat(folder_, name_.c_str(), 0);
-        }
-    }
+    ~NewFile() { Discard(); }
 
-    bool Create() {
-        file_ = FileDescriptor(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    // Opens the file without a name, or else under the first of `nameFor(0)`, `nameFor(1)`, ...
+    // that is free. False, with errno set, when neither could be made.
+    template <typename NameFor> bool Open(mode_t mode, NameFor nameFor) {
+        file_ = FileDescriptor(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (file_) {
             return true;
         }
-        return Name([this](const std::string &name) {
-            file_ = FileDescriptor(
-                ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        return FirstFreeName(nameFor, [this, mode](const std::string &name) {
+            file_ = FileDescriptor(::openat(folder_, name.c_str(),
+                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                            mode));
             return bool(file_);
         });
     }
 
     int get() const { return file_.get(); }
+    const std::string &name() const { return name_; }
 
-    // Gives the finished file a name in the folder, if it has none yet, and closes it.
-    bool Finish() {
-        if (name_.empty() && !Name([this](const std::string &name) { return Link(name); })) {
+    // Gives a file that has no name yet the first free name of `nameFor`, and closes it.
+    template <typename NameFor> bool Finish(NameFor nameFor) {
+        if (name_.empty() &&
+            !FirstFreeName(nameFor, [this](const std::string &name) { return Link(name); })) {
             return false;
         }
         return file_.Close();
     }
 
-    bool TakeThePlace() {
-        if (::renameat(folder_, name_.c_str(), folder_, target_.c_str()) != 0) {
-            return false;
+    // The file now stands where it should: nothing is to be removed any more.
+    void Keep() { name_.clear(); }
+
+    // Removes the name the file has, if it has one; false when the folder will not let it go.
+    bool Discard() {
+        if (name_.empty() || ::unlinkat(folder_, name_.c_str(), 0) == 0 || errno == ENOENT) {
+            name_.clear();
+            return true;
         }
-        name_.clear();
-        return true;
+        return false;
     }
 
 private:
-    // Tries names that nothing else uses until `use` takes one.
-    template <typename Use> bool Name(Use use) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = "." + target_ + "." + std::to_string(::getpid()) + "-" +
-                               std::to_string(attempt) + ".tmp";
+    template <typename NameFor, typename Use> bool FirstFreeName(NameFor nameFor, Use use) {
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::string name = nameFor(attempt);
             if (use(name)) {
                 name_ = std::move(name);
                 return true;
@@ -136,29 +142,39 @@ private:
     }
 
     int folder_;
-    std::string target_;
     FileDescriptor file_;
     std::string name_;
 };
 
+// A failure that also says when the new file's name could not be removed again, so that the
+// user knows what is left in the folder.
+WriteFailed GiveUp(NewFile &fresh, WriteFailed failure) {
+    const std::string left = fresh.name();
+    if (!fresh.Discard()) {
+        failure.reason += "; '" + left + "' is left beside it and could not be removed: " +
+                          std::strerror(errno);
+    }
+    return failure;
+}
+
 // Extended attributes carry ACLs among other things. The system may refuse some of them to an
 // ordinary user (a security label, say); the new file then keeps the folder's default for those.
-void KeepExtendedAttributes(const std::string &old, int fresh) {
-    const ssize_t listed = ::llistxattr(old.c_str(), nullptr, 0);
+void KeepExtendedAttributes(int old, int fresh) {
+    const ssize_t listed = ::flistxattr(old, nullptr, 0);
     if (listed <= 0) {
         return;
     }
     std::vector<char> names(static_cast<std::size_t>(listed));
-    const ssize_t length = ::llistxattr(old.c_str(), names.data(), names.size());
+    const ssize_t length = ::flistxattr(old, names.data(), names.size());
     std::vector<char> value;
     for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(&names[at])) + 1) {
         const char *name = &names[static_cast<std::size_t>(at)];
-        const ssize_t size = ::lgetxattr(old.c_str(), name, nullptr, 0);
+        const ssize_t size = ::fgetxattr(old, name, nullptr, 0);
         if (size < 0) {
             continue;
         }
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::lgetxattr(old.c_str(), name, value.data(), value.size());
+        const ssize_t got = ::fgetxattr(old, name, value.data(), value.size());
         if (got >= 0) {
             ::fsetxattr(fresh, name, value.data(), static_cast<std::size_t>(got), 0);
         }
@@ -168,7 +184,7 @@ void KeepExtendedAttributes(const std::string &old, int fresh) {
 // The converter and its user must be able to go on using the file as before: the same owner and
 // group where the process may give them (root may; anyone may keep a group they belong to), the
 // same extended attributes, then the same permissions, which a change of owner would clear.
-bool KeepAttributes(const std::string &old, const struct stat &info, int fresh) {
+bool KeepAttributes(int old, const struct stat &info, int fresh) {
     if (::fchown(fresh, info.st_uid, info.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fresh, static_cast<uid_t>(-1), info.st_gid);
     }
@@ -176,43 +192,95 @@ bool KeepAttributes(const std::string &old, const struct stat &info, int fresh) 
     return ::fchmod(fresh, info.st_mode & 07777) == 0;
 }
 
+// A folder marked append-only (chattr +a) takes new names but lets none go, so a replacement
+// there could only leave its new file behind.
+bool OnlyTakesNewNames(int folder) {
+    int flags = 0;
+    return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+}
+
+// The old file itself, opened once, so that what is checked and copied is one and the same file.
+// Anything but a regular file is refused before it is opened, and never opened.
+struct OldFile {
+    FileDescriptor file;
+    struct stat info {};
+};
+using Opened = std::variant<OldFile, WriteFailed, std::monostate>;
+
+Opened OpenOldFile(int folder, const std::string &name) {
+    struct stat seen {};
+    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return std::monostate{};
+        }
+        return Failure("cannot look at it", errno);
+    }
+    const WriteFailed notRegular{"it is not a regular file"};
+    if (!S_ISREG(seen.st_mode)) {
+        return notRegular;
+    }
+    OldFile old{FileDescriptor(::openat(folder, name.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
+                {}};
+    if (!old.file) {
+        return Failure("cannot open it", errno);
+    }
+    if (::fstat(old.file.get(), &old.info) != 0) {
+        return Failure("cannot look at it", errno);
+    }
+    if (!S_ISREG(old.info.st_mode) || old.info.st_ino != seen.st_ino) {
+        return notRegular;
+    }
+    return old;
+}
+
+std::string TemporaryName(const std::string &target, int attempt) {
+    return "." + target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
+           ".tmp";
+}
+
 WriteResult Replace(const std::string &target, std::string_view bytes) {
-    const std::string folderPath = FolderOf(target);
     const std::string name = NameOf(target);
-    const FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(
+        ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
         return Failure("cannot open its folder", errno);
     }
-    struct stat old {};
-    const bool exists = ::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) {
-        return Failure("cannot look at it", errno);
+    Opened opened = OpenOldFile(folder.get(), name);
+    if (const auto *failed = std::get_if<WriteFailed>(&opened)) {
+        return *failed;
     }
-    if (exists && !S_ISREG(old.st_mode)) {
-        return WriteFailed{"it is not a regular file"};
-    }
+    const auto *old = std::get_if<OldFile>(&opened);
     // The folder may let us rename over a file that we may not write; honour the file's bits.
-    if (exists && ::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) {
-        return Failure("cannot write", errno);
+    if (old != nullptr && ::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) {
+        return Failure("may not write it", errno);
+    }
+    if (OnlyTakesNewNames(folder.get())) {
+        return WriteFailed{"its folder is append-only, so the file cannot be replaced"};
     }
 
-    NewFile fresh(folder.get(), name);
-    if (!fresh.Create()) {
+    const auto nameFor = [&name](int attempt) { return TemporaryName(name, attempt); };
+    NewFile fresh(folder.get());
+    if (!fresh.Open(0666, nameFor)) {
         return Failure("cannot create a file beside it", errno);
     }
     if (!WriteAll(fresh.get(), bytes)) {
-        return Failure("cannot write", errno);
+        return GiveUp(fresh, Failure("cannot write the new file", errno));
     }
-    if (exists && !KeepAttributes(target, old, fresh.get())) {
-        return Failure("cannot keep the file's permissions", errno);
+    if (old != nullptr && !KeepAttributes(old->file.get(), old->info, fresh.get())) {
+        return GiveUp(fresh, Failure("cannot give the new file the old one's permissions", errno));
     }
     // Durable before it may take the old file's place, so a crash leaves one or the other whole.
-    if (::fsync(fresh.get()) != 0 || !fresh.Finish()) {
-        return Failure("cannot write", errno);
+    if (::fsync(fresh.get()) != 0) {
+        return GiveUp(fresh, Failure("cannot write the new file to disk", errno));
     }
-    if (!fresh.TakeThePlace()) {
-        return Failure("cannot replace the file", errno);
+    if (!fresh.Finish(nameFor)) {
+        return GiveUp(fresh, Failure("cannot finish the new file", errno));
     }
+    if (::renameat(folder.get(), fresh.name().c_str(), folder.get(), name.c_str()) != 0) {
+        return GiveUp(fresh, Failure("cannot put the new file in the old one's place", errno));
+    }
+    fresh.Keep();
     // The rename has made the new file the real one, so a folder that cannot be synced does not
     // undo the replacement; there is nothing left to report.
     ::fsync(folder.get());
@@ -227,6 +295,27 @@ WriteResult ReplaceFile(std::string_view path, std::string_view bytes) {
     } catch (const std::bad_alloc &) {
         return WriteFailed{"out of memory"}; // short enough to need no memory of its own
     }
+}
+
+std::variant<Created, WriteFailed> CreateNewFile(int folder, const std::string &name,
+                                                 std::string_view bytes, mode_t mode) {
+    const auto nameFor = [&name](int attempt) {
+        return attempt == 0 ? name : name + "-" + std::to_string(attempt + 1);
+    };
+    NewFile fresh(folder);
+    if (!fresh.Open(mode, nameFor)) {
+        return Failure("cannot create it", errno);
+    }
+    if (!WriteAll(fresh.get(), bytes) || ::fsync(fresh.get()) != 0) {
+        return GiveUp(fresh, Failure("cannot write it", errno));
+    }
+    if (!fresh.Finish(nameFor)) {
+        return GiveUp(fresh, Failure("cannot name it", errno));
+    }
+    Created created{fresh.name()};
+    fresh.Keep();
+    ::fsync(folder);
+    return created;
 }
 
 } // namespace tavrelpd

@@ -2,11 +2,23 @@
 
 #include "tavrelpd/data_files.h"
 
+#include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <variant>
 
 namespace tavrelpd {
 
 // Replaces the regular file at `path` with `bytes`, as WriteDataFile promises for the data file.
 WriteResult ReplaceFile(std::string_view path, std::string_view bytes);
+
+// The name a new file took.
+struct Created {
+    std::string name;
+};
+// Makes a file that did not exist in `folder`, under `name` or, if that is taken, `name-2`,
+// `name-3` and so on, never following a link; it holds `bytes` whole, on disk, or does not exist.
+std::variant<Created, WriteFailed> CreateNewFile(int folder, const std::string &name,
+                                                 std::string_view bytes, mode_t mode);
 
 } // namespace tavrelpd

@@ -105,7 +105,7 @@ TEST(ApplyDescriptionTest, EmptyDescriptionWritesTheStartUpContentBack) {
             EXPECT_EQ(state.txtData, data);
             EXPECT_TRUE(state.blnAppliedDscrptn);
 
-            EXPECT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state)));
+            EXPECT_FALSE(std::holds_alternative<WriteFailed>(RestoreDataFile(state)));
             EXPECT_EQ(ReadBytes("tavrel.dat"), data);
         }
     }
@@ -136,7 +136,7 @@ TEST(ApplyDescriptionTest, FailedWriteIsReportedAndChangesNothing) {
         ASSERT_NE(failed, nullptr) << description;
         EXPECT_FALSE(failed->reason.empty());
         EXPECT_EQ(state.txtData, before.txtData);
-        EXPECT_EQ(state.txtWritten, before.txtWritten);
+        EXPECT_EQ(state.txtWritten.written, before.txtWritten.written);
     }
     EXPECT_EQ(scratch.Names(),
               (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
@@ -188,8 +188,8 @@ TEST(ApplyDescriptionTest, RunningOutOfMemoryChangesNothing) {
     const std::string filler(kHalf, 'f');
     AppState state = Loaded("start\r\n", filler + kMarker + filler + "\r\n");
     const bool unharmed = testing::RunInChild([&state] {
-        // Room for one more copy of the text, but not for the two that an Apply keeps.
-        const rlim_t room = AddressSpace() + 3 * kHalf;
+        // Room for half the new text, not for the whole.
+        const rlim_t room = AddressSpace() + kHalf;
         const rlimit limit{room, room};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) {
             return false;

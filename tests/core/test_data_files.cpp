@@ -1,4 +1,5 @@
 #include "tavrelpd/data_files.h"
+#include "tavrelpd/file_descriptor.h"
 
 #include "child_process.h"
 #include "outcome_printers.h"
@@ -9,6 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -152,8 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextLessLineEndTest, DropsOnlyTheFinalLineEnd) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"ab\r\n", "ab"}, {"ab\n", "ab"}, {"ab\r", "ab"},   {"ab", "ab"},           {"", ""},
-        {"a", "a"},       {"\r\n", ""},   {"a\n\r", "a\n"}, {"a\r\n\r\n", "a\r\n"},
+        {"ab\r\n", "ab"}, {"ab\n", "ab"},  {"ab\r", "ab"},  {"ab", "ab"}, {"", ""},
+        {"a", "a"},       {"\r\n", ""},    {"a\n\r", "a"}, {"a\n\n", "a"}, {"a\r\r", "a"},
+        {"\n", ""},       {"a\r\n\r\n", "a\r\n"},
     };
     for (const auto &[text, expected] : cases) {
         EXPECT_EQ(TextLessLineEnd(text), expected) << "text of " << text.size() << " bytes";
@@ -193,7 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"LoneCr", "a\rb\r", "a\rb\r\n"},
                       WriteCase{"NoLineEnd", "ab", "ab\r\n"},
                       WriteCase{"LfInside", "a\nb", "a\nb\r\n"},
-                      WriteCase{"OnlyTheLastLineEndGoes", "x\r\n\r", "x\r\n\r\n"},
+                      // The last two bytes go where both are line-end bytes, whatever their order.
+                      WriteCase{"LfCr", "CD\n\r", "CD\r\n"}, WriteCase{"LfLf", "CD\n\n", "CD\r\n"},
+                      WriteCase{"CrCr", "CD\r\r", "CD\r\n"},
+                      WriteCase{"OnlyTheLastTwoGo", "x\r\n\r", "x\r\r\n"},
                       WriteCase{"AllByteValues", AllByteValues(), AllByteValues() + "\r\n"},
                       WriteCase{"Empty", "", "\r\n"}, WriteCase{"OneByte", "x", "x\r\n"},
                       WriteCase{"OnlyALineEnd", "\n", "\r\n"}),
@@ -222,14 +230,16 @@ TEST(WriteDataFileTest, KeepsTheOwnerAndGroup) {
     }
     ScratchDirectory scratch;
     WriteBytes("tavrel.dat", "old");
-    constexpr uid_t kNobody = 65534;
-    ASSERT_EQ(::chown("tavrel.dat", kNobody, kNobody), 0);
+    // Owner and group differ, so that one given for the other shows.
+    constexpr uid_t kOwner = 4242;
+    constexpr gid_t kGroup = 4343;
+    ASSERT_EQ(::chown("tavrel.dat", kOwner, kGroup), 0);
 
     ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new")));
     struct stat info {};
     ASSERT_EQ(::stat("tavrel.dat", &info), 0);
-    EXPECT_EQ(info.st_uid, kNobody);
-    EXPECT_EQ(info.st_gid, kNobody);
+    EXPECT_EQ(info.st_uid, kOwner);
+    EXPECT_EQ(info.st_gid, kGroup);
 }
 
 // ACLs live in extended attributes too, and go the same way.
@@ -289,8 +299,8 @@ void PrintTo(const StartUpCase &testCase, std::ostream *out) {
 // A run whose Apply wrote `written` over the start-up content.
 AppState AppliedState(const std::string &startUp, const std::string &written) {
     AppState state;
-    state.txtTavrel = startUp;
-    state.txtWritten = written;
+    state.txtTavrel = SharedText(startUp);
+    state.txtWritten.written = FingerprintOf(written);
     state.blnAppliedDscrptn = true;
     WriteBytes("tavrel.dat", written);
     return state;
@@ -301,7 +311,7 @@ class RestoreDataFileTest : public ::testing::TestWithParam<StartUpCase> {};
 // However the start-up data ends, it comes back exactly as it was read.
 TEST_P(RestoreDataFileTest, WritesTheStartUpContentBackByteForByte) {
     ScratchDirectory scratch;
-    const AppState state = AppliedState(GetParam().content, "written by an Apply\r\n");
+    AppState state = AppliedState(GetParam().content, "written by an Apply\r\n");
 
     EXPECT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state)));
     EXPECT_EQ(ReadBytes("tavrel.dat"), GetParam().content);
@@ -318,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(StartUpContents, RestoreDataFileTest,
 TEST(RestoreDataFileTest, LeavesTheFileAloneWithoutAnApply) {
     ScratchDirectory scratch;
     AppState state;
-    state.txtTavrel = "start-up\r\n";
+    state.txtTavrel = SharedText("start-up\r\n");
     WriteBytes("tavrel.dat", "changed by someone else");
 
     EXPECT_TRUE(std::holds_alternative<Untouched>(RestoreDataFile(state)));
@@ -333,7 +343,7 @@ TEST(RestoreDataFileTest, KeepsAFileThatSomethingElseChanged) {
          {std::string("contrast=9\r\ndescription=Hello\r\n"), std::string("contrast=4\r\n"),
           applied + "more", std::string()}) {
         ScratchDirectory scratch;
-        const AppState state = AppliedState("start-up\r\n", applied);
+        AppState state = AppliedState("start-up\r\n", applied);
         WriteBytes("tavrel.dat", changed);
 
         EXPECT_TRUE(std::holds_alternative<ChangedElsewhere>(RestoreDataFile(state))) << changed;
@@ -341,13 +351,102 @@ TEST(RestoreDataFileTest, KeepsAFileThatSomethingElseChanged) {
     }
 }
 
-TEST(RestoreDataFileTest, KeepsWhatStandsWhereTheFileWas) {
+// A data file removed during the run is not made again.
+TEST(RestoreDataFileTest, LeavesARemovedFileRemoved) {
     ScratchDirectory scratch;
-    const AppState state = AppliedState("start-up\r\n", "applied\r\n");
+    AppState state = AppliedState("start-up\r\n", "applied\r\n");
     fs::remove("tavrel.dat");
 
-    EXPECT_TRUE(std::holds_alternative<ChangedElsewhere>(RestoreDataFile(state)));
+    EXPECT_TRUE(std::holds_alternative<DataFileGone>(RestoreDataFile(state)));
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{});
+}
+
+// A file that cannot be read back may hold anything, so it is not taken for a changed one, nor
+// written over.
+TEST(RestoreDataFileTest, FileThatCannotBeReadBackIsNotCompared) {
+    ScratchDirectory scratch;
+    AppState state = AppliedState("start-up\r\n", "applied\r\n");
+    fs::permissions(scratch.path(), fs::perms::all);
+    fs::permissions("tavrel.dat", fs::perms(0200));
+    EXPECT_TRUE(testing::RunInChild([&state] {
+        if (!testing::DropPrivileges()) {
+            return false;
+        }
+        const RestoreResult restored = RestoreDataFile(state);
+        const auto *unread = std::get_if<NotCompared>(&restored);
+        return unread != nullptr && unread->reason.find("cannot open it") != std::string::npos;
+    }));
+    fs::permissions("tavrel.dat", fs::perms(0600));
+    EXPECT_EQ(ReadBytes("tavrel.dat"), "applied\r\n");
+}
+
+// A file that already holds the start-up content needs nothing: it is not even rewritten.
+TEST(RestoreDataFileTest, FileThatHoldsTheStartUpContentIsLeftAlone) {
+    ScratchDirectory scratch;
+    AppState state = AppliedState("start-up\r\n", "start-up\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat("tavrel.dat", &before), 0);
+
+    EXPECT_TRUE(std::holds_alternative<Untouched>(RestoreDataFile(state)));
+    struct stat after {};
+    ASSERT_EQ(::stat("tavrel.dat", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// A write under way when the run ended may have reached the file or not: either text is this
+// run's own, and the start-up content goes back over it.
+TEST(RestoreDataFileTest, TextOfAWriteUnderWayCountsAsOwn) {
+    for (const bool reached : {false, true}) {
+        ScratchDirectory scratch;
+        AppState state = AppliedState("start-up\r\n", "first\r\n");
+        state.txtWritten.pending = FingerprintOf("second\r\n");
+        if (reached) {
+            WriteBytes("tavrel.dat", "second\r\n");
+        }
+        EXPECT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state))) << reached;
+        EXPECT_EQ(ReadBytes("tavrel.dat"), "start-up\r\n");
+    }
+}
+
+// Every write of the run's own is heard of before and after, with what it writes and whether it
+// was written; a write that could not be heard of is made only for a restore.
+class RecordingWitness : public WriteWitness {
+public:
+    bool Before(const Fingerprint &text) override {
+        heard.push_back("before " + std::to_string(text.size));
+        return hears;
+    }
+    void After(bool written) override { heard.push_back(written ? "written" : "not written"); }
+
+    bool hears = true;
+    std::vector<std::string> heard;
+};
+
+TEST(WriteOwnTextTest, TheWitnessHearsOfEveryWrite) {
+    ScratchDirectory scratch;
+    WriteBytes("tavrel.dat", "old");
+    RecordingWitness witness;
+    AppState state;
+    state.witness = &witness;
+
+    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, "four")));
+    EXPECT_EQ(state.txtWritten.written, FingerprintOf("four"));
+    fs::remove("tavrel.dat");
+    fs::create_directory("tavrel.dat");
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, "seven!!")));
+    EXPECT_EQ(state.txtWritten.written, FingerprintOf("four"));
+    EXPECT_FALSE(state.txtWritten.pending);
+    EXPECT_EQ(witness.heard, (std::vector<std::string>{"before 4", "written", "before 7",
+                                                       "not written"}));
+
+    fs::remove("tavrel.dat");
+    witness.hears = false;
+    witness.heard.clear();
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, "unheard")));
+    EXPECT_FALSE(fs::exists("tavrel.dat"));
+    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, "restore", true)));
+    EXPECT_EQ(ReadBytes("tavrel.dat"), "restore");
+    EXPECT_EQ(witness.heard, (std::vector<std::string>{"before 7", "before 7"}));
 }
 
 // The faults below happen in real system calls. Each must leave the old file exactly as it was,
@@ -389,8 +488,8 @@ TEST_F(WriteFaultTest, FileSystemFullDuringTheWrite) {
 TEST_F(WriteFaultTest, FileSystemFullDuringTheRestore) {
     EXPECT_TRUE(testing::RunInChild([this] {
         AppState state;
-        state.txtTavrel = std::string(64 * 1024, 's');
-        state.txtWritten = kOld;
+        state.txtTavrel = SharedText(std::string(64 * 1024, 's'));
+        state.txtWritten.written = FingerprintOf(kOld);
         state.blnAppliedDscrptn = true;
         if (!UnderASizeLimit()) {
             return false;
@@ -409,6 +508,25 @@ TEST_F(WriteFaultTest, FileTheUserMayNotWrite) {
         [] { return testing::DropPrivileges() && FailsWithAReason(WriteDataFile("new")); });
     EXPECT_TRUE(failed);
     EXPECT_EQ(fs::status("tavrel.dat").permissions(), fs::perms(0444));
+    ExpectOldFileIntact();
+}
+
+// A folder that takes new names but lets none go (chattr +a) cannot have its file replaced; it is
+// told before anything is made there, so nothing is left that could not be removed again.
+TEST_F(WriteFaultTest, AppendOnlyFolder) {
+    const FileDescriptor folder(::open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY));
+    int flags = 0;
+    if (::ioctl(folder.get(), FS_IOC_GETFLAGS, &flags) != 0) {
+        GTEST_SKIP() << "the scratch file system keeps no such flags";
+    }
+    const int appendOnly = flags | FS_APPEND_FL;
+    if (::ioctl(folder.get(), FS_IOC_SETFLAGS, &appendOnly) != 0) {
+        GTEST_SKIP() << "only root may make a folder append-only";
+    }
+    const WriteResult result = WriteDataFile("new");
+    ::ioctl(folder.get(), FS_IOC_SETFLAGS, &flags);
+    ASSERT_TRUE(FailsWithAReason(result));
+    EXPECT_NE(std::get<WriteFailed>(result).reason.find("append-only"), std::string::npos);
     ExpectOldFileIntact();
 }
 

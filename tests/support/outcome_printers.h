@@ -4,6 +4,8 @@
 
 #include "tavrelpd/apply_description.h"
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 
 namespace tavrelpd {
@@ -19,6 +21,10 @@ inline void PrintTo(const InvalidCharacter &invalid, std::ostream *out) {
 inline void PrintTo(const TooLong &tooLong, std::ostream *out) {
     *out << "TooLong(" << tooLong.total << ", " << tooLong.selStart << ", " << tooLong.selLength
          << ")";
+}
+
+inline void PrintTo(const SharedText &text, std::ostream *out) {
+    *out << ::testing::PrintToString(std::string(text.view()));
 }
 
 inline void PrintTo(const WriteFailed &failed, std::ostream *out) {

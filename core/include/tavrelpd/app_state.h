@@ -1,20 +1,45 @@
 #pragma once
 
+#include "tavrelpd/fingerprint.h"
+#include "tavrelpd/shared_text.h"
+
+#include <optional>
 #include <string>
 
 namespace tavrelpd {
 
+// The texts that this run has put in the data file, known by their fingerprints. The end of the
+// run puts the start-up content back only over one of them: anything else there is another
+// program's newer work, the converter's saved settings, say, and is kept.
+struct WrittenTexts {
+    std::optional<Fingerprint> written; // what the last write that succeeded put there
+    std::optional<Fingerprint> pending; // what a write under way is putting there
+
+    bool Holds(const Fingerprint &text) const { return text == written || text == pending; }
+};
+
+// Hears of every replacement of the data file before and after it is made: another process that
+// does, the program's guardian, can then end a run that could not end itself.
+class WriteWitness {
+public:
+    virtual ~WriteWitness() = default;
+    // Whether it has heard; without that, an Apply does not write.
+    virtual bool Before(const Fingerprint &text) = 0;
+    virtual void After(bool written) = 0;
+};
+
 // The one run-time record of the core operations and the main window. Data texts are byte
 // strings exactly as read from their files.
 struct AppState {
-    std::string txtData;       // what the last Apply wrote, or before any Apply the start-up data
-    std::string txtTavrelPD;   // the template
-    std::string txtTavrel;     // the data file as it was at start-up; never changed afterwards
+    SharedText txtData;        // what the last Apply wrote, or before any Apply the start-up data
+    SharedText txtTavrelPD;    // the template
+    SharedText txtTavrel;      // the data file as it was at start-up; never changed afterwards
     std::string txtOldDscrptn; // the marker the description replaces
     std::string strNoFile;     // the file being read, or the one that failed to load
-    std::string txtWritten;    // the bytes this run last wrote to the data file
+    WrittenTexts txtWritten;
     bool blnAppliedDscrptn = false; // some Apply has written the data file
     bool blnDscrptnErr = false;     // the main window's caption shows an error
+    WriteWitness *witness = nullptr;
 };
 
 } // namespace tavrelpd

@@ -26,12 +26,13 @@ struct Written {
     friend bool operator==(const Written &, const Written &) = default;
 };
 struct WriteFailed {
-    std::string reason; // what the system said, for the user
+    std::string reason; // which step failed and what the system said, for the user
     friend bool operator==(const WriteFailed &, const WriteFailed &) = default;
 };
 using WriteResult = std::variant<Written, WriteFailed>;
 
-// A restore that had nothing to do: no Apply wrote the data file during this run.
+// A restore that had nothing to do: no Apply wrote the data file during this run, or the file
+// holds the start-up content already.
 struct Untouched {
     friend bool operator==(const Untouched &, const Untouched &) = default;
 };
@@ -40,15 +41,26 @@ struct Untouched {
 struct ChangedElsewhere {
     friend bool operator==(const ChangedElsewhere &, const ChangedElsewhere &) = default;
 };
-using RestoreResult = std::variant<Untouched, ChangedElsewhere, Written, WriteFailed>;
+// Something removed the data file during the run; it is not made again.
+struct DataFileGone {
+    friend bool operator==(const DataFileGone &, const DataFileGone &) = default;
+};
+// The data file could not be read back, so whose text it holds is not known; it is left alone.
+struct NotCompared {
+    std::string reason;
+    friend bool operator==(const NotCompared &, const NotCompared &) = default;
+};
+using RestoreResult =
+    std::variant<Untouched, Written, ChangedElsewhere, DataFileGone, NotCompared, WriteFailed>;
 
 // Reads the data file, the template and the readme from the working directory, in that order,
 // stopping at the first that is not a regular file that can be read. Whatever was read before a
 // failure stays in place; txtData is set only once all three are in.
 LoadResult LoadDataFiles(AppState &state, std::string &readme);
 
-// The text without its final line end (CR LF, a lone LF or a lone CR). A text without one comes
-// back whole, so no content byte is ever taken for a line end.
+// The text without its final line end: its last two bytes where both are line-end bytes (CR LF
+// and its kin), a last lone CR or LF otherwise. A text without one comes back whole, so no content
+// byte is ever taken for a line end.
 std::string_view TextLessLineEnd(std::string_view text);
 
 // The data file's line-end rule: the text's own final line end, if it has one, gives way to
@@ -59,11 +71,16 @@ void EndInOneLineEnd(std::string &text);
 // whole or the new one whole. A link named like the file is followed and stays a link; anything
 // but a regular file at the end of it is left alone and the write fails. The replacement keeps
 // the old file's permissions, owner, group and extended attributes as far as the system lets it.
-// Any failure leaves the old file as it was and no temporary file behind.
+// Any failure leaves the old file as it was and, where the folder lets it go, no file behind.
 WriteResult WriteDataFile(std::string_view bytes);
 
-// Puts the start-up content back if some Apply wrote the data file and the file still holds
-// exactly what this run last wrote there.
-RestoreResult RestoreDataFile(const AppState &state);
+// Writes a text of this run's own as the data file: the state's witness hears of it before and
+// after, and the state's record of its written texts follows. A write that the witness did not
+// hear of is made only if `evenUnheard`.
+WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnheard = false);
+
+// Puts the start-up content back if some Apply wrote the data file and the file still holds a
+// text that this run put there.
+RestoreResult RestoreDataFile(AppState &state);
 
 } // namespace tavrelpd

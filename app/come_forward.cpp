@@ -1,0 +1,85 @@
+#include "come_forward.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+namespace tavrelpd {
+namespace {
+
+constexpr int kActiveWithinMs = 1000;
+constexpr int kLookEveryMs = 25;
+
+// Tells an X11 desktop that the launch behind this startup id is done, so that its busy cursor
+// and taskbar entry for the second copy end here, where its request was answered.
+void CompleteStartup(const std::string &startupId) {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || startupId.empty()) {
+        return;
+    }
+    xcb_connection_t *connection = x11->connection();
+    const char *names[] = {"_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
+    xcb_atom_t atoms[2];
+    for (int index = 0; index < 2; ++index) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[index])),
+                            names[index]),
+            nullptr);
+        if (reply == nullptr) {
+            return;
+        }
+        atoms[index] = reply->atom;
+        std::free(reply);
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::string message = "remove: ID=" + startupId;
+    // The message goes in pieces of 20 bytes, its closing NUL included.
+    for (std::size_t at = 0; at <= message.size(); at += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = root;
+        event.type = at == 0 ? atoms[0] : atoms[1];
+        message.copy(reinterpret_cast<char *>(event.data.data8), 20, at);
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE,
+                       reinterpret_cast<const char *>(&event));
+    }
+    xcb_flush(connection);
+}
+
+} // namespace
+
+void ComeForward(QWidget &window, const Tokens &tokens, std::function<void(Answer)> answer) {
+    // Qt's Wayland windows take their activation token from here when they ask to be activated.
+    if (!tokens.activationToken.empty() && QGuiApplication::platformName() == "wayland") {
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(tokens.activationToken));
+    }
+    CompleteStartup(tokens.startupId);
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+
+    auto *look = new QTimer(&window);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(look, &QTimer::timeout, &window, [&window, look, waited, answer] {
+        if (window.isActiveWindow()) {
+            look->deleteLater();
+            answer(Answer::Raised);
+        } else if (waited->elapsed() >= kActiveWithinMs) {
+            look->deleteLater();
+            QApplication::alert(&window);
+            answer(Answer::Asked);
+        }
+    });
+    look->start(kLookEveryMs);
+}
+
+} // namespace tavrelpd

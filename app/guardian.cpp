@@ -1,0 +1,202 @@
+#include "guardian.h"
+
+#include "end_of_run.h"
+#include "tell.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tavrelpd {
+namespace {
+
+// What the program tells its guardian, each in one write of one fixed size, so that a message is
+// never torn.
+constexpr char kWriting = 'w';    // about to write this text
+constexpr char kWritten = 'W';    // the text is written
+constexpr char kNotWritten = 'n'; // the text could not be written; the file is as it was
+constexpr char kEnded = 'e';      // the run has ended as it should
+constexpr std::size_t kMessageSize = 1 + 2 * sizeof(std::uint64_t);
+
+constexpr auto kLookForTheEndEvery = std::chrono::milliseconds(5);
+
+// Every signal that ends a program by default and that may be caught, and those that would stop
+// it at a terminal: the guardian must outlive whatever ends the program.
+void IgnoreEndingSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                             SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+                             SIGTSTP, SIGTTIN, SIGTTOU}) {
+        ::sigaction(signal, &ignore, nullptr);
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        ::sigaction(signal, &ignore, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Only what the guardian needs stays open: its end of the pipe, the locks and standard error.
+// Standard input and output go to /dev/null, so that nobody waits for them to close on its
+// account.
+void KeepOnly(std::vector<int> kept) {
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (nothing >= 0) {
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(nothing, STDOUT_FILENO);
+    }
+    kept.push_back(STDIN_FILENO);
+    kept.push_back(STDOUT_FILENO);
+    kept.push_back(STDERR_FILENO);
+    std::sort(kept.begin(), kept.end());
+    unsigned from = 0;
+    for (const int fd : kept) {
+        if (static_cast<unsigned>(fd) > from) {
+            ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+        }
+        from = static_cast<unsigned>(fd) + 1;
+    }
+    ::close_range(from, ~0U, 0);
+}
+
+bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
+    std::size_t have = 0;
+    while (have < kMessageSize) {
+        const ssize_t got = ::read(pipe, message + have, kMessageSize - have);
+        if (got == 0 || (got < 0 && errno != EINTR)) {
+            return false;
+        }
+        have += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    return true;
+}
+
+// The guardian's whole life: it follows the program's writes until the program says the run
+// has ended, or goes without saying so.
+[[noreturn]] void Guard(AppState &state, const RunPlace &place, int pipe, pid_t program) {
+    state.witness = nullptr;
+    char message[kMessageSize];
+    while (ReadMessage(pipe, message)) {
+        Fingerprint text;
+        std::memcpy(&text.size, message + 1, sizeof text.size);
+        std::memcpy(&text.hash, message + 1 + sizeof text.size, sizeof text.hash);
+        switch (message[0]) {
+        case kWriting:
+            state.blnAppliedDscrptn = true;
+            state.txtWritten.pending = text;
+            break;
+        case kWritten:
+            state.txtWritten.written = state.txtWritten.pending;
+            state.txtWritten.pending.reset();
+            break;
+        case kNotWritten:
+            state.txtWritten.pending.reset();
+            break;
+        case kEnded:
+            ::_exit(0);
+        }
+    }
+    // The pipe closes as the program's process goes, a moment before it is gone for good.
+    while (::getppid() == program) {
+        std::this_thread::sleep_for(kLookForTheEndEvery);
+    }
+    SettleDataFile(state, place, IfNotBack::SaveAnyway);
+    ::_exit(0);
+}
+
+} // namespace
+
+std::variant<std::unique_ptr<Guardian>, std::string>
+Guardian::Start(const AppState &state, const RunPlace &place, const std::vector<int> &held) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return std::string("cannot make a pipe for its guardian: ") + std::strerror(errno);
+    }
+    FileDescriptor reading(ends[0]);
+    FileDescriptor writing(ends[1]);
+    const pid_t program = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::string("cannot start its guardian: ") + std::strerror(errno);
+    }
+    if (child == 0) {
+        ::setsid();
+        IgnoreEndingSignals();
+        std::vector<int> kept = held;
+        kept.push_back(reading.get());
+        KeepOnly(kept);
+        AppState own = state; // the texts themselves stay shared with the program's, unwritten
+        Guard(own, place, reading.get(), program);
+    }
+    // A guardian that cannot keep up makes the program refuse to write, never wait.
+    ::fcntl(writing.get(), F_SETFL, O_NONBLOCK);
+    return std::unique_ptr<Guardian>(new Guardian(child, std::move(writing)));
+}
+
+Guardian::~Guardian() {
+    Ended();
+}
+
+bool Guardian::Send(char kind, const Fingerprint &text) {
+    if (!pipe_) {
+        return false;
+    }
+    char message[kMessageSize];
+    message[0] = kind;
+    std::memcpy(message + 1, &text.size, sizeof text.size);
+    std::memcpy(message + 1 + sizeof text.size, &text.hash, sizeof text.hash);
+    if (::write(pipe_.get(), message, sizeof message) == static_cast<ssize_t>(sizeof message)) {
+        return true;
+    }
+    if (errno == EPIPE) {
+        pipe_.Close();
+        if (kind != kEnded) {
+            Tell("its guardian has gone, so Apply no longer writes; Exit still puts the data "
+                 "file back");
+        }
+    }
+    return false;
+}
+
+bool Guardian::Before(const Fingerprint &text) {
+    return Send(kWriting, text);
+}
+
+void Guardian::After(bool written) {
+    Send(written ? kWritten : kNotWritten);
+}
+
+void Guardian::Ended() {
+    if (pipe_) {
+        Send(kEnded);
+        pipe_.Close();
+    }
+    Reap();
+}
+
+// Waits a moment for the guardian to go, so that it leaves no zombie; one that does not go in
+// that time (a stopped one) is left to the system, which takes it over at the program's end.
+void Guardian::Reap() {
+    constexpr auto kWaitAtMost = std::chrono::seconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitAtMost;
+    while (process_ > 0 && std::chrono::steady_clock::now() < deadline) {
+        const pid_t gone = ::waitpid(process_, nullptr, WNOHANG);
+        if (gone != 0) {
+            process_ = 0;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace tavrelpd

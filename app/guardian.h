@@ -1,0 +1,48 @@
+#pragma once
+
+#include "run_place.h"
+
+#include "tavrelpd/app_state.h"
+#include "tavrelpd/file_descriptor.h"
+
+#include <string>
+#include <sys/types.h>
+#include <variant>
+#include <vector>
+
+namespace tavrelpd {
+
+// A small process of the program's own that ends the run when the program cannot: a kill, a
+// crash, the out-of-memory killer, a toolkit that ends the process at once when its display goes.
+// It starts before the toolkit, with the run's state and the folder's locks, in a session of its
+// own and deaf to the signals that end programs, and hears of every write the program makes. If
+// the program goes without saying that the run has ended, the guardian does the end of the run
+// itself, with the same code, and only then lets the folder go. It never acts while the program
+// lives. It uses nothing but the core and the system's own calls.
+class Guardian final : public WriteWitness {
+public:
+    // Starts the guardian; it keeps `held` open for as long as it lives. Returns why it could not.
+    static std::variant<std::unique_ptr<Guardian>, std::string>
+    Start(const AppState &state, const RunPlace &place, const std::vector<int> &held);
+
+    ~Guardian() override;
+    Guardian(const Guardian &) = delete;
+    Guardian &operator=(const Guardian &) = delete;
+
+    bool Before(const Fingerprint &text) override;
+    void After(bool written) override;
+
+    // The run has ended as it should: the guardian goes, and hears of no write any more, so none
+    // is made.
+    void Ended();
+
+private:
+    Guardian(pid_t process, FileDescriptor pipe) : process_(process), pipe_(std::move(pipe)) {}
+    bool Send(char kind, const Fingerprint &text = {});
+    void Reap();
+
+    pid_t process_;
+    FileDescriptor pipe_;
+};
+
+} // namespace tavrelpd

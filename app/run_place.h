@@ -1,0 +1,18 @@
+#pragma once
+
+#include "tavrelpd/recovery_file.h"
+
+#include <string>
+
+namespace tavrelpd {
+
+// Where a run works, as the end of the run needs to know it, in the main process and its
+// guardian alike.
+struct RunPlace {
+    std::string folder; // the data file's folder, its whole path as the program reached it
+    RecoveryPlaces recovery;
+
+    std::string DataFile() const { return folder + "/tavrel.dat"; }
+};
+
+} // namespace tavrelpd
