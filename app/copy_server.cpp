@@ -71,7 +71,8 @@ private:
         server_.comeForward_(*tokens, [caller = QPointer<Caller>(this)](Answer answer) {
             if (caller) {
                 const std::string line = AnswerLine(answer);
-                ::send(caller->socket_.get(), line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                ::send(caller->socket_.get(), line.data(), line.size(),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
                 caller->deleteLater();
             }
         });

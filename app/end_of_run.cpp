@@ -54,12 +54,14 @@ std::optional<int> SettleDataFile(AppState &state, const RunPlace &place, IfNotB
                               kEndedWell, ifNotBack);
             },
             [&](const NotCompared &unread) {
-                return cannot("could not read " + file + " back to see whether another program "
-                              "changed it (" + unread.reason + "), so it is left as it is");
+                return cannot("could not read " + file +
+                              " back to see whether another program "
+                              "changed it (" +
+                              unread.reason + "), so it is left as it is");
             },
             [&](const WriteFailed &failed) {
-                return cannot("could not put the start-up content of " + file + " back: " +
-                              failed.reason);
+                return cannot("could not put the start-up content of " + file +
+                              " back: " + failed.reason);
             },
         },
         RestoreDataFile(state));
@@ -67,9 +69,8 @@ std::optional<int> SettleDataFile(AppState &state, const RunPlace &place, IfNotB
 
 bool EndOfRun::UserEnds() {
     if (!status_) {
-        const std::optional<int> status =
-            SettleDataFile(state_, place_, triedBefore_ ? IfNotBack::SaveOrStay
-                                                        : IfNotBack::TryAgainLater);
+        const std::optional<int> status = SettleDataFile(
+            state_, place_, triedBefore_ ? IfNotBack::SaveOrStay : IfNotBack::TryAgainLater);
         triedBefore_ = true;
         if (!status) {
             return false;

@@ -73,10 +73,10 @@ std::variant<std::string, CannotLock> RuntimeFolder(const std::string &longestNa
         info.st_mode &= ~mode_t{077};
     }
     if (!IsPrivateFolder(info)) {
-        return CannotLock{kCannotKeepSafe,
-                          Readable(own) + " is not a private folder of this user's, so the "
-                                          "program has no safe place for its lock; set "
-                                          "XDG_RUNTIME_DIR to one"};
+        return CannotLock{kCannotKeepSafe, Readable(own) +
+                                               " is not a private folder of this user's, so the "
+                                               "program has no safe place for its lock; set "
+                                               "XDG_RUNTIME_DIR to one"};
     }
     return own;
 }
@@ -93,8 +93,8 @@ bool HeldByThisUser(const struct stat &folder) {
         std::string number, kind, advisory, access, pid, where;
         fields >> number >> kind >> advisory >> access >> pid >> where;
         struct stat process {};
-        if (kind == "FLOCK" && where == device &&
-            ::stat(("/proc/" + pid).c_str(), &process) == 0 && process.st_uid == ::geteuid()) {
+        if (kind == "FLOCK" && where == device && ::stat(("/proc/" + pid).c_str(), &process) == 0 &&
+            process.st_uid == ::geteuid()) {
             return true;
         }
     }
@@ -102,11 +102,11 @@ bool HeldByThisUser(const struct stat &folder) {
 }
 
 LockResult TryLock(const std::string &folderPath) {
-    FileDescriptor folder(
-        ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
     if (!folder || ::fstat(folder.get(), &info) != 0) {
-        return CannotLock{kBadCommandLine, Because("cannot open the folder " + Readable(folderPath))};
+        return CannotLock{kBadCommandLine,
+                          Because("cannot open the folder " + Readable(folderPath))};
     }
     auto runtime = RuntimeFolder(NameFor(info, ".socket"));
     if (const auto *cannot = std::get_if<CannotLock>(&runtime)) {
@@ -154,7 +154,8 @@ LockResult LockFolder(const std::string &folder, int waitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         LockResult result = TryLock(folder);
-        if (!std::holds_alternative<InUse>(result) || std::chrono::steady_clock::now() >= deadline) {
+        if (!std::holds_alternative<InUse>(result) ||
+            std::chrono::steady_clock::now() >= deadline) {
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
@@ -166,11 +167,13 @@ std::optional<Answer> AskToComeForward(const std::string &socketPath, const Toke
     address.sun_family = AF_UNIX;
     socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
     const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
     if (!socket) {
         return std::nullopt;
     }
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 &&
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
+            0 &&
         !(errno == EINPROGRESS && Ready(socket.get(), POLLOUT, deadline))) {
         return std::nullopt;
     }

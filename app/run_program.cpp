@@ -78,9 +78,8 @@ std::string WholePath() {
     return path;
 }
 
-int RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian,
-              const Locked &locked, char *argv[],
-              const std::function<void(frmTavrelPD &)> &whenShown) {
+int RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian, const Locked &locked,
+              char *argv[], const std::function<void(frmTavrelPD &)> &whenShown) {
     // The command line has been read: Qt gets no options of its own.
     int onlyTheName = 1;
     QApplication application(onlyTheName, argv);
@@ -99,23 +98,23 @@ int RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian,
         Tell("Apply could not write tavrel.dat: " + reason.toStdString());
     });
     if (!window.MissingFile().isEmpty()) {
-        Tell(Quoted(window.MissingFile().toStdString()) + " is missing in " +
-             Quoted(place.folder) + "; start the program on Tavrel's folder: tavrelpd FOLDER");
+        Tell(Quoted(window.MissingFile().toStdString()) + " is missing in " + Quoted(place.folder) +
+             "; start the program on Tavrel's folder: tavrelpd FOLDER");
     }
     if (locked.othersMayWork) {
         Tell("someone else holds a lock on " + Quoted(place.folder) +
              ": another user may be working in it");
     }
-    const CopyServer secondCopies(locked.socketPath,
-                                  [&window](const Tokens &tokens, CopyServer::Reply reply) {
-                                      ComeForward(window, tokens, std::move(reply));
-                                  },
-                                  nullptr);
+    const CopyServer secondCopies(
+        locked.socketPath,
+        [&window](const Tokens &tokens, CopyServer::Reply reply) {
+            ComeForward(window, tokens, std::move(reply));
+        },
+        nullptr);
 
     window.show();
-    const auto watch = WatchForADestroyedWindow(window, [&endOfRun] {
-        QCoreApplication::exit(endOfRun->MustEnd());
-    });
+    const auto watch = WatchForADestroyedWindow(
+        window, [&endOfRun] { QCoreApplication::exit(endOfRun->MustEnd()); });
     if (whenShown) {
         whenShown(window);
     }
@@ -154,7 +153,11 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
         }
     }
     if (const auto *cannot = std::get_if<CannotLock>(&lock)) {
-        return Say(cannot->status, cannot->reason);
+        return Say(cannot->status, cannot->status == kCannotKeepSafe
+                                       ? cannot->reason +
+                                             "; not starting, for a second copy could then undo "
+                                             "what this one writes"
+                                       : cannot->reason);
     }
     const Locked &locked = std::get<Locked>(lock);
     // From here on every file is read and written in that folder, by the names it holds.

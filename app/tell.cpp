@@ -10,10 +10,11 @@ namespace {
 // The length of the valid UTF-8 sequence at the start of `bytes`, or 0 if there is none.
 std::size_t Utf8Sequence(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                               : lead >= 0xE0 && lead < 0xF0               ? 3
-                               : lead >= 0xF0 && lead < 0xF5               ? 4
-                                                                           : 0;
+    const std::size_t length = lead < 0x80                   ? 1
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                             : 0;
     if (length == 0 || bytes.size() < length) {
         return 0;
     }

@@ -182,6 +182,9 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
 }
 
 void frmTavrelPD::ApplyClicked() {
+    if (ended_) {
+        return; // a click that was on its way when the run ended
+    }
     const DescriptionText description = ToDescriptionText(txtNewDscrptn_->text());
     std::visit(Overloaded{
                    [&](const InvalidCharacter &invalid) {
@@ -255,7 +258,8 @@ void frmTavrelPD::showEvent(QShowEvent *event) {
 // without its own close handling. Only a data file that cannot be put back keeps the window
 // open, for the user to make room and try again: ending would lose its start-up content.
 void frmTavrelPD::closeEvent(QCloseEvent *event) {
-    if (endRun_()) {
+    if (ended_ || endRun_()) {
+        ended_ = true;
         event->accept();
         return;
     }

@@ -69,6 +69,7 @@ private:
     EndRun endRun_;
     QString missingFile_;
     bool centred_ = false;
+    bool ended_ = false; // the run has ended: no more Applies
 
     PictureBox *picZovlogo_;
     QPushButton *bttnExit_;

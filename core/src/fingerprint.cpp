@@ -72,10 +72,9 @@ void Fingerprinter::Add(std::string_view bytes) {
 }
 
 Fingerprint Fingerprinter::Done() const {
-    std::uint64_t hash =
-        size_ >= kStripe ? std::rotl(lanes_[0], 1) + std::rotl(lanes_[1], 7) +
-                               std::rotl(lanes_[2], 12) + std::rotl(lanes_[3], 18)
-                         : kPrime5;
+    std::uint64_t hash = size_ >= kStripe ? std::rotl(lanes_[0], 1) + std::rotl(lanes_[1], 7) +
+                                                std::rotl(lanes_[2], 12) + std::rotl(lanes_[3], 18)
+                                          : kPrime5;
     if (size_ >= kStripe) {
         for (const std::uint64_t lane : lanes_) {
             hash = Merge(hash, lane);

@@ -55,7 +55,8 @@ std::optional<std::string> ReadRegularFile(const std::string &name) {
     try {
         std::string content;
         content.reserve(static_cast<std::size_t>(info.st_size));
-        if (!ReadPieces(file.get(), [&content](std::string_view piece) { content.append(piece); })) {
+        if (!ReadPieces(file.get(),
+                        [&content](std::string_view piece) { content.append(piece); })) {
             return std::nullopt;
         }
         return content;
@@ -75,7 +76,8 @@ FileLook LookAtRegularFile(const std::string &name) {
                                       : std::string("cannot open it: ") + std::strerror(errno)};
     }
     Fingerprinter fingerprint;
-    if (!ReadPieces(file.get(), [&fingerprint](std::string_view piece) { fingerprint.Add(piece); })) {
+    if (!ReadPieces(file.get(),
+                    [&fingerprint](std::string_view piece) { fingerprint.Add(piece); })) {
         return Unread{std::string("cannot read it: ") + std::strerror(errno)};
     }
     return fingerprint.Done();

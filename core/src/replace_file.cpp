@@ -87,9 +87,8 @@ public:
             return true;
         }
         return FirstFreeName(nameFor, [this, mode](const std::string &name) {
-            file_ = FileDescriptor(::openat(folder_, name.c_str(),
-                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                            mode));
+            file_ = FileDescriptor(::openat(
+                folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             return bool(file_);
         });
     }
@@ -151,8 +150,8 @@ private:
 WriteFailed GiveUp(NewFile &fresh, WriteFailed failure) {
     const std::string left = fresh.name();
     if (!fresh.Discard()) {
-        failure.reason += "; '" + left + "' is left beside it and could not be removed: " +
-                          std::strerror(errno);
+        failure.reason +=
+            "; '" + left + "' is left beside it and could not be removed: " + std::strerror(errno);
     }
     return failure;
 }
@@ -235,8 +234,7 @@ Opened OpenOldFile(int folder, const std::string &name) {
 }
 
 std::string TemporaryName(const std::string &target, int attempt) {
-    return "." + target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
-           ".tmp";
+    return "." + target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
 }
 
 WriteResult Replace(const std::string &target, std::string_view bytes) {

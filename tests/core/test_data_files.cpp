@@ -156,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextLessLineEndTest, DropsOnlyTheFinalLineEnd) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"ab\r\n", "ab"}, {"ab\n", "ab"},  {"ab\r", "ab"},  {"ab", "ab"}, {"", ""},
-        {"a", "a"},       {"\r\n", ""},    {"a\n\r", "a"}, {"a\n\n", "a"}, {"a\r\r", "a"},
-        {"\n", ""},       {"a\r\n\r\n", "a\r\n"},
+        {"ab\r\n", "ab"}, {"ab\n", "ab"}, {"ab\r", "ab"}, {"ab", "ab"},
+        {"", ""},         {"a", "a"},     {"\r\n", ""},   {"a\n\r", "a"},
+        {"a\n\n", "a"},   {"a\r\r", "a"}, {"\n", ""},     {"a\r\n\r\n", "a\r\n"},
     };
     for (const auto &[text, expected] : cases) {
         EXPECT_EQ(TextLessLineEnd(text), expected) << "text of " << text.size() << " bytes";
@@ -193,18 +193,16 @@ TEST_P(LineEndRuleTest, EndsTheFileInOneLineEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LineEndRuleTest,
-    ::testing::Values(WriteCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
-                      WriteCase{"LfOnly", "a\nb\n", "a\nb\r\n"},
-                      WriteCase{"LoneCr", "a\rb\r", "a\rb\r\n"},
-                      WriteCase{"NoLineEnd", "ab", "ab\r\n"},
-                      WriteCase{"LfInside", "a\nb", "a\nb\r\n"},
-                      // The last two bytes go where both are line-end bytes, whatever their order.
-                      WriteCase{"LfCr", "CD\n\r", "CD\r\n"}, WriteCase{"LfLf", "CD\n\n", "CD\r\n"},
-                      WriteCase{"CrCr", "CD\r\r", "CD\r\n"},
-                      WriteCase{"OnlyTheLastTwoGo", "x\r\n\r", "x\r\r\n"},
-                      WriteCase{"AllByteValues", AllByteValues(), AllByteValues() + "\r\n"},
-                      WriteCase{"Empty", "", "\r\n"}, WriteCase{"OneByte", "x", "x\r\n"},
-                      WriteCase{"OnlyALineEnd", "\n", "\r\n"}),
+    ::testing::Values(
+        WriteCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"}, WriteCase{"LfOnly", "a\nb\n", "a\nb\r\n"},
+        WriteCase{"LoneCr", "a\rb\r", "a\rb\r\n"}, WriteCase{"NoLineEnd", "ab", "ab\r\n"},
+        WriteCase{"LfInside", "a\nb", "a\nb\r\n"},
+        // The last two bytes go where both are line-end bytes, whatever their order.
+        WriteCase{"LfCr", "CD\n\r", "CD\r\n"}, WriteCase{"LfLf", "CD\n\n", "CD\r\n"},
+        WriteCase{"CrCr", "CD\r\r", "CD\r\n"}, WriteCase{"OnlyTheLastTwoGo", "x\r\n\r", "x\r\r\n"},
+        WriteCase{"AllByteValues", AllByteValues(), AllByteValues() + "\r\n"},
+        WriteCase{"Empty", "", "\r\n"}, WriteCase{"OneByte", "x", "x\r\n"},
+        WriteCase{"OnlyALineEnd", "\n", "\r\n"}),
     [](const auto &testCase) { return testCase.param.name; });
 
 TEST(WriteDataFileTest, CreatesAMissingFileAndWritesBytesExactly) {
@@ -436,8 +434,8 @@ TEST(WriteOwnTextTest, TheWitnessHearsOfEveryWrite) {
     EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, "seven!!")));
     EXPECT_EQ(state.txtWritten.written, FingerprintOf("four"));
     EXPECT_FALSE(state.txtWritten.pending);
-    EXPECT_EQ(witness.heard, (std::vector<std::string>{"before 4", "written", "before 7",
-                                                       "not written"}));
+    EXPECT_EQ(witness.heard,
+              (std::vector<std::string>{"before 4", "written", "before 7", "not written"}));
 
     fs::remove("tavrel.dat");
     witness.hears = false;

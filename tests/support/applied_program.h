@@ -4,8 +4,8 @@
 
 namespace tavrelpd::testing {
 
-// The status the test program ends with when it stands in for a display that went away: Qt then
-// calls exit() with a status of its own, which a successful restore leaves as it is.
-inline constexpr int kLostDisplayStandIn = 70;
+// The status the test program ends with when it stands in for a process that ends itself at once
+// (a toolkit's exit() when its display goes away, or an _exit()).
+inline constexpr int kExitStandIn = 70;
 
 } // namespace tavrelpd::testing

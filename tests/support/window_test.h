@@ -1,14 +1,22 @@
 #pragma once
 
-// What the window tests share: a control found by its name, as a user finds it by its place, and
-// the colours of a dark desktop.
+// What the window tests share: a working folder with the program's three files and the main
+// window opened on it as the program opens it, controls found by their names as a user finds them
+// by their places, and the colours of a dark desktop.
 
+#include "frm_tavrelpd.h"
+#include "help_tables.h"
 #include "program_folder.h"
 #include "qtest_printers.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 #include <QtTest>
+
+#include <memory>
 
 namespace tavrelpd::testing {
 
@@ -31,5 +39,54 @@ inline QPalette DarkPalette() {
     dark.setColor(QPalette::ButtonText, Qt::white);
     return dark;
 }
+
+// One test's folder and main window. A test class calls SetUp from its init() and TearDown from
+// its cleanup(), and may change the folder's files between SetUp and Open.
+class WindowFixture {
+public:
+    void SetUp() {
+        scratch_ = std::make_unique<ScratchDirectory>();
+        WriteProgramFolder();
+        Module1::Reset();
+    }
+
+    void TearDown() {
+        window_.reset();
+        scratch_.reset();
+        QApplication::setFont(QFont());
+        QApplication::setPalette(QPalette());
+    }
+
+    // The files read, then the window made and shown, as at the program's start. By default
+    // closing the window ends nothing; a test of the end passes the program's own end.
+    frmTavrelPD &Open(frmTavrelPD::EndRun endRun = [] { return true; }) {
+        window_ = std::make_unique<frmTavrelPD>(LoadFolder(), std::move(endRun));
+        window_->show();
+        if (!QTest::qWaitForWindowActive(window_.get())) {
+            qWarning("the main window did not become active");
+        }
+        return *window_;
+    }
+
+    frmTavrelPD &Window() { return *window_; }
+    const ScratchDirectory &Scratch() const { return *scratch_; }
+
+    template <typename Control> Control *In(const char *name) {
+        return Find<Control>(*window_, name);
+    }
+    QLineEdit *Box() { return In<QLineEdit>("txtNewDscrptn"); }
+    QPushButton *ApplyButton() { return In<QPushButton>("bttnApply"); }
+    QPushButton *ExitButton() { return In<QPushButton>("bttnExit"); }
+
+    // Types over whatever the box holds and presses Apply, as a user does.
+    void ApplyText(const QString &text) {
+        Box()->setText(text);
+        QTest::mouseClick(ApplyButton(), Qt::LeftButton);
+    }
+
+private:
+    std::unique_ptr<ScratchDirectory> scratch_;
+    std::unique_ptr<frmTavrelPD> window_;
+};
 
 } // namespace tavrelpd::testing

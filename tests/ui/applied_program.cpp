@@ -1,9 +1,11 @@
 // The whole program as a user starts it, with one real Apply made as soon as its window is up;
 // it then runs until something ends it. An option of its own may come first, naming what each
 // line on standard input does:
-//   --on-input=exit    exit(), as Qt ends a program whose display has gone away
-//   --on-input=throw   an exception out of an event handler
-//   --on-input=close   a click on Exit
+//   --on-input=exit        exit(), as a toolkit may end a program whose display has gone away
+//   --on-input=throw       an exception out of an event handler
+//   --on-input=vanish      _exit() from another thread, as abrupt as the out-of-memory killer
+//   --on-input=close       a click on Exit
+//   --on-input=exit-apply  a click on Exit, then one on Apply that was queued behind it
 // Every other argument is the program's own command line.
 
 #include "applied_program.h"
@@ -19,17 +21,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include <unistd.h>
 
 namespace {
 
+void Click(tavrelpd::frmTavrelPD &window, const char *button) {
+    QTest::mouseClick(window.findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+}
+
+void Say(const char *line) {
+    std::puts(line);
+    std::fflush(stdout);
+}
+
 void ApplyHello(tavrelpd::frmTavrelPD &window) {
     window.findChild<QLineEdit *>(QStringLiteral("txtNewDscrptn"))
         ->setText(QStringLiteral("Hello"));
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("bttnApply")), Qt::LeftButton);
-    std::puts("applied");
-    std::fflush(stdout);
+    Click(window, "bttnApply");
+    Say("applied");
 }
 
 void OnEachLine(tavrelpd::frmTavrelPD &window, const QByteArray &action) {
@@ -40,15 +51,21 @@ void OnEachLine(tavrelpd::frmTavrelPD &window, const QByteArray &action) {
             return;
         }
         if (action == "exit") {
-            std::exit(tavrelpd::testing::kLostDisplayStandIn);
+            std::exit(tavrelpd::testing::kExitStandIn);
         }
         if (action == "throw") {
             throw std::runtime_error("thrown from an event handler");
         }
-        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("bttnExit")),
-                          Qt::LeftButton);
-        std::puts(window.isVisible() ? "still open" : "closed");
-        std::fflush(stdout);
+        if (action == "vanish") {
+            std::thread([] { ::_exit(tavrelpd::testing::kExitStandIn); }).join();
+        }
+        Click(window, "bttnExit");
+        if (action == "exit-apply") {
+            window.findChild<QLineEdit *>(QStringLiteral("txtNewDscrptn"))
+                ->setText(QStringLiteral("After"));
+            Click(window, "bttnApply");
+        }
+        Say(window.isVisible() ? "still open" : "closed");
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace tavrelpd {
@@ -48,6 +49,7 @@ private slots:
         QFETCH(QString, startedIn);
         QFETCH(bool, opensTheWindow);
         const ScratchDirectory scratch;
+        const QTemporaryDir runtime; // its locks and socket are no file of the user's
         const QString root = QString::fromStdString(scratch.path().string());
         QVERIFY(QDir(root).mkpath(QStringLiteral("tavrel")));
         QVERIFY(QDir(root).mkpath(QStringLiteral("elsewhere")));
@@ -64,7 +66,7 @@ private slots:
         }
         if (opensTheWindow) {
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root);
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         }
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(PROGRAM), arguments);
@@ -83,8 +85,13 @@ private slots:
         QVERIFY(program.waitForFinished(20000));
         standardError += program.readAllStandardError();
 
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QTEST(program.exitCode(), "status");
+        if (opensTheWindow) {
+            // It ran until it was told to end, by a signal that it does not survive.
+            QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        } else {
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QTEST(program.exitCode(), "status");
+        }
         QFETCH(QString, output);
         const QByteArray standardOutput = program.readAllStandardOutput();
         QVERIFY2(output.isEmpty() ? standardOutput.isEmpty()

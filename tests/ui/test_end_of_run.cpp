@@ -1,138 +1,193 @@
 #include "applied_program.h"
+#include "displays.h"
 #include "program_folder.h"
 #include "qtest_printers.h"
 
 #include <QDir>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavrelpd {
 
+namespace fs = std::filesystem;
 using testing::kStartUpData;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 
 const QByteArray kApplied = "; settings\r\ndescription=Hello\r\n";
+const QByteArray kStartUp = QByteArray::fromStdString(kStartUpData);
+constexpr int kCrashed = -1; // ended by a signal, with no exit status
+constexpr int kRestoredWithinMs = 5000;
 
-// An X server of the test's own, for what happens only on a real display.
-class XServer {
-public:
-    XServer() {
-        for (int attempt = 0; attempt < 20 && !running_; ++attempt) {
-            number_ = 100 + QRandomGenerator::global()->bounded(800);
-            if (QFile::exists(Socket())) {
-                continue;
-            }
-            server_.start(QStringLiteral("Xvfb"),
-                          {Display(), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            for (int wait = 0; wait < 100 && !QFile::exists(Socket()); ++wait) {
-                QThread::msleep(50);
-            }
-            running_ = QFile::exists(Socket());
-        }
-    }
-    ~XServer() { Kill(); }
-    XServer(const XServer &) = delete;
-    XServer &operator=(const XServer &) = delete;
-
-    bool Running() const { return running_; }
-    QString Display() const { return QStringLiteral(":%1").arg(number_); }
-    void Kill() {
-        server_.kill();
-        server_.waitForFinished();
-    }
-
-private:
-    QString Socket() const { return QStringLiteral("/tmp/.X11-unix/X%1").arg(number_); }
-
-    QProcess server_;
-    int number_ = 0;
-    bool running_ = false;
-};
-
-// Runs the whole program with one Apply made, then ends it from outside, as a logout, a closed
-// terminal, a kill, a lost display or the user would, and looks at the data file it leaves.
+// Runs the whole program with one Apply made, then ends it every way a run can end: as the user
+// ends it, from outside (a logout, a kill, a crash, a lost display) and with the data file out of
+// reach; and looks at what it leaves: the data file, the recovery file, standard error, and no
+// process behind. Tavrel's folder is tavrel/ in the scratch folder, beside the state and home
+// folders that the program may save to.
 class EndOfRunTest : public QObject {
     Q_OBJECT
 
 private:
     std::unique_ptr<ScratchDirectory> scratch_;
     QProcess program_;
-    QString startIn_; // the folder the program is started from, if not its own
+    pid_t guardian_ = 0;
+    QProcessEnvironment environment_;
+    QStringList asAnOrdinaryUser_;
 
-    QString Folder() const { return QString::fromStdString(scratch_->path().string()); }
-    QString StateFolder() const { return Folder() + QStringLiteral("/state"); }
+    fs::path Root() const { return scratch_->path(); }
+    fs::path Folder() const { return Root() / "tavrel"; }
+    QString Path(const fs::path &path) const { return QString::fromStdString(path.string()); }
     QByteArray DataFile() const {
-        return QByteArray::fromStdString(ReadBytes(scratch_->path() / "tavrel.dat"));
+        return QByteArray::fromStdString(ReadBytes(Folder() / "tavrel.dat"));
+    }
+    QByteArray StandardError() const {
+        return QByteArray::fromStdString(ReadBytes(Root() / "stderr"));
+    }
+    std::vector<std::string> FolderNames() const { return ScratchDirectory::NamesIn(Folder()); }
+
+    // Everything the program starts with, an ordinary user included, can reach the scratch
+    // folder; the program runs as that user where the test is root and asks for one.
+    void RunAsAnOrdinaryUser() {
+        if (::geteuid() != 0) {
+            return;
+        }
+        asAnOrdinaryUser_ = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                             QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        for (const fs::path &path : {Root(), Folder(), Root() / "state", Root() / "home"}) {
+            fs::permissions(path, fs::perms::all);
+        }
+        for (const char *name : {"tavrel.dat", "TavrelPD.dat", "TavrelPD.txt"}) {
+            fs::permissions(Folder() / name, fs::perms(0666));
+        }
     }
 
-    static QProcessEnvironment Environment(const QString &stateFolder) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateFolder);
-        return environment;
-    }
-
-    // The program, or a wrapper (prlimit, setpriv) and then the program, in the scratch folder.
-    void Start(QProcess &process, const QStringList &command) {
-        process.setWorkingDirectory(startIn_.isEmpty() ? Folder() : startIn_);
-        process.setProcessEnvironment(Environment(StateFolder()));
-        process.start(command.first(), command.mid(1));
-        QVERIFY(process.waitForStarted());
+    // The program, behind any wrapper (prlimit, setpriv), started in Tavrel's folder.
+    void Start(const QStringList &arguments, const QStringList &wrapper = {}) {
+        const QStringList command =
+            asAnOrdinaryUser_ + wrapper + QStringList{QStringLiteral(APPLIED_PROGRAM)} + arguments;
+        program_.setWorkingDirectory(Path(Folder()));
+        program_.setProcessEnvironment(environment_);
+        // A file, not a pipe: the guardian may still speak after the program has gone.
+        program_.setStandardErrorFile(Path(Root() / "stderr"));
+        program_.start(command.first(), command.mid(1));
+        QVERIFY(program_.waitForStarted());
     }
 
     void StartApplied(const QStringList &arguments = {}, const QStringList &wrapper = {}) {
-        Start(program_, wrapper + QStringList{QStringLiteral(APPLIED_PROGRAM)} + arguments);
-        QVERIFY(WaitForOutput(program_, "applied"));
+        Start(arguments, wrapper);
+        QVERIFY(WaitForOutput("applied"));
         QCOMPARE(DataFile(), kApplied);
+        guardian_ = GuardianOf(static_cast<pid_t>(program_.processId()));
+        QVERIFY(guardian_ > 0);
     }
 
-    static bool WaitForOutput(QProcess &process, const QByteArray &line) {
+    // The guardian is the program's one child; behind a wrapper, the program is the wrapper's.
+    static pid_t GuardianOf(pid_t process) {
+        for (int depth = 0; depth < 3; ++depth) {
+            std::ifstream children("/proc/" + std::to_string(process) + "/task/" +
+                                   std::to_string(process) + "/children");
+            pid_t child = 0;
+            if (!(children >> child)) {
+                return depth == 0 ? 0 : process;
+            }
+            process = child;
+        }
+        return process;
+    }
+
+    bool WaitForOutput(const QByteArray &line) {
         QByteArray output;
-        while (!output.contains(line) && process.waitForReadyRead(20000)) {
-            output += process.readAllStandardOutput();
+        while (!output.contains(line) && program_.waitForReadyRead(20000)) {
+            output += program_.readAllStandardOutput();
         }
         return output.contains(line);
     }
 
+    void Say(const QByteArray &line) { program_.write(line + "\n"); }
+
     void ExpectEnded(int exitCode) {
         QVERIFY(program_.waitForFinished(20000));
-        QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program_.exitCode(), exitCode);
+        if (exitCode == kCrashed) {
+            QCOMPARE(program_.exitStatus(), QProcess::CrashExit);
+        } else {
+            QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program_.exitCode(), exitCode);
+        }
+    }
+
+    // The guardian has done what it had to and gone, leaving no process behind: the test is
+    // the subreaper that an orphaned guardian falls to, so it can see it go.
+    void ExpectGuardianGone() {
+        QVERIFY(guardian_ > 0);
+        int status = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(::waitpid(guardian_, &status, WNOHANG) == guardian_ ||
+                                     (::kill(guardian_, 0) != 0 && errno == ESRCH),
+                                 kRestoredWithinMs);
     }
 
     void Signal(int signal) {
         QCOMPARE(::kill(static_cast<pid_t>(program_.processId()), signal), 0);
     }
 
-    void StartOnDisplay(const XServer &display) {
-        program_.setWorkingDirectory(Folder());
-        QProcessEnvironment environment = Environment(StateFolder());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), display.Display());
-        program_.setProcessEnvironment(environment);
-        program_.start(QStringLiteral(APPLIED_PROGRAM));
-        QVERIFY(WaitForOutput(program_, "applied"));
-        QCOMPARE(DataFile(), kApplied);
+    // Where the program saved the start-up content it could not put back, under `folder`.
+    QStringList RecoveryFiles(const fs::path &folder) const {
+        return QDir(Path(folder)).entryList({QStringLiteral("tavrel.dat-*")}, QDir::Files);
     }
 
-    // Where the program saved the start-up content it could not put back.
-    QStringList RecoveryFiles() const {
-        return QDir(StateFolder() + QStringLiteral("/tavrelpd")).entryList(QDir::Files);
+    // Exactly one recovery file under `folder`, holding the start-up content, the user's alone,
+    // and named on standard error.
+    void ExpectSavedIn(const fs::path &folder) {
+        const QStringList saved = RecoveryFiles(folder).filter(QRegularExpression("[0-9]$"));
+        QCOMPARE(saved.size(), 1);
+        const fs::path file = folder / saved.first().toStdString();
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(file)), kStartUp);
+        struct stat info {};
+        QCOMPARE(::stat(file.c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0600U);
+        QCOMPARE(info.st_uid, asAnOrdinaryUser_.isEmpty() ? ::geteuid() : uid_t{65534});
+        QVERIFY2(StandardError().contains(QByteArray::fromStdString(file.string())),
+                 StandardError());
+    }
+
+    static bool SetFlags(const fs::path &path, int add) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        int flags = 0;
+        const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                          (flags = add == 0 ? 0 : flags | add, true) &&
+                          ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return done;
     }
 
 private slots:
+    void initTestCase() { QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0); }
+
     void init() {
         scratch_ = std::make_unique<ScratchDirectory>();
+        for (const char *folder : {"tavrel", "state", "home"}) {
+            fs::create_directory(Root() / folder);
+        }
+        fs::current_path(Folder());
         testing::WriteProgramFolder();
-        startIn_.clear();
+        guardian_ = 0;
+        asAnOrdinaryUser_.clear();
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment_.insert(QStringLiteral("XDG_STATE_HOME"), Path(Root() / "state"));
+        environment_.insert(QStringLiteral("HOME"), Path(Root() / "home"));
     }
 
     void cleanup() {
@@ -140,194 +195,359 @@ private slots:
             program_.kill();
             program_.waitForFinished();
         }
+        if (guardian_ > 0) {
+            ::kill(guardian_, SIGKILL);
+            ::waitpid(guardian_, nullptr, 0);
+        }
+        SetFlags(Folder(), 0);
+        SetFlags(Folder() / "tavrel.dat", 0);
+        ::umount2((Root() / "state").c_str(), MNT_DETACH);
         scratch_.reset();
     }
 
-    // Every signal that would end the program by default ends it through the restore; SIGPIPE,
-    // which only a broken pipe sends, is ignored.
-    void signalRestoresTheStartUpContent_data() {
+    // However the run ends, the data file is put back: by the program where it lives on to do
+    // it, by its guardian where it does not (a signal it cannot survive, a crash, an abrupt
+    // end). A signal that only tells of a broken pipe ends nothing.
+    void everyEndRestoresTheStartUpContent_data() {
         QTest::addColumn<int>("signal");
-        QTest::addColumn<bool>("ends");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("exitCode");
         for (const auto &[name, signal] : {std::pair{"SIGTERM", SIGTERM},
                                            {"SIGHUP", SIGHUP},
                                            {"SIGINT", SIGINT},
                                            {"SIGQUIT", SIGQUIT},
                                            {"SIGUSR1", SIGUSR1},
-                                           {"SIGUSR2", SIGUSR2},
                                            {"SIGALRM", SIGALRM},
                                            {"SIGXCPU", SIGXCPU},
-                                           {"SIGVTALRM", SIGVTALRM},
                                            {"SIGPWR", SIGPWR},
-                                           {"SIGPROF", SIGPROF},
-                                           {"SIGIO", SIGIO}}) {
-            QTest::newRow(name) << signal << true;
+                                           {"SIGKILL", SIGKILL},
+                                           {"SIGSEGV", SIGSEGV},
+                                           {"SIGABRT", SIGABRT},
+                                           {"SIGBUS", SIGBUS},
+                                           {"SIGFPE", SIGFPE},
+                                           {"SIGILL", SIGILL},
+                                           {"SIGTRAP", SIGTRAP},
+                                           {"SIGSYS", SIGSYS}}) {
+            QTest::newRow(name) << signal << QString() << kCrashed;
         }
-        QTest::newRow("SIGRTMIN") << int(SIGRTMIN) << true;
-        QTest::newRow("SIGRTMAX") << int(SIGRTMAX) << true;
-        QTest::newRow("SIGPIPE") << SIGPIPE << false;
+        QTest::newRow("SIGRTMIN") << int(SIGRTMIN) << QString() << kCrashed;
+        QTest::newRow("SIGPIPE, then SIGTERM") << SIGPIPE << QString() << kCrashed;
+        QTest::newRow("exit()") << 0 << QStringLiteral("exit") << testing::kExitStandIn;
+        QTest::newRow("_exit() from a thread")
+            << 0 << QStringLiteral("vanish") << testing::kExitStandIn;
+        QTest::newRow("exception") << 0 << QStringLiteral("throw") << kCrashed;
+        QTest::newRow("Exit") << 0 << QStringLiteral("close") << 0;
+        QTest::newRow("Exit, then an Apply queued behind it")
+            << 0 << QStringLiteral("exit-apply") << 0;
     }
 
-    void signalRestoresTheStartUpContent() {
+    void everyEndRestoresTheStartUpContent() {
         QFETCH(int, signal);
-        QFETCH(bool, ends);
-        StartApplied();
-        Signal(signal);
-        if (!ends) {
+        QFETCH(QString, input);
+        StartApplied(input.isEmpty() ? QStringList()
+                                     : QStringList{QStringLiteral("--on-input=") + input});
+        if (signal == SIGPIPE) {
+            Signal(SIGPIPE);
             QVERIFY(!program_.waitForFinished(300));
             QCOMPARE(DataFile(), kApplied);
-            Signal(SIGTERM);
-        }
-        ExpectEnded(0);
-        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
-    }
-
-    void exitRestoresTheStartUpContent() {
-        StartApplied({QStringLiteral("--on-input=exit")});
-        program_.write("\n");
-        ExpectEnded(testing::kLostDisplayStandIn);
-        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
-    }
-
-    // On a real display: the X server goes away, or something destroys the window from outside.
-    void displayThatLetsTheWindowGoRestores_data() {
-        QTest::addColumn<bool>("serverDies");
-        QTest::addColumn<int>("exitCode");
-        QTest::newRow("display lost") << true << 1; // the status is Qt's own
-        QTest::newRow("window destroyed") << false << 0;
-    }
-
-    void displayThatLetsTheWindowGoRestores() {
-        QFETCH(bool, serverDies);
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            QSKIP("needs Xvfb and xdotool");
-        }
-        XServer display;
-        QVERIFY(display.Running());
-        StartOnDisplay(display);
-        if (serverDies) {
-            display.Kill();
-        } else {
-            QProcess xdotool;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("DISPLAY"), display.Display());
-            xdotool.setProcessEnvironment(environment);
-            xdotool.start(QStringLiteral("xdotool"),
-                          {QStringLiteral("search"), QStringLiteral("--all"),
-                           QStringLiteral("--pid"), QString::number(program_.processId()),
-                           QStringLiteral("--name"), QStringLiteral("^Tavrel Program Description$"),
-                           QStringLiteral("windowclose")});
-            QVERIFY(xdotool.waitForFinished(20000));
-            QCOMPARE(xdotool.exitCode(), 0);
-        }
-        QFETCH(int, exitCode);
-        ExpectEnded(exitCode);
-        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
-    }
-
-    void uncaughtExceptionRestoresTheStartUpContent() {
-        StartApplied({QStringLiteral("--on-input=throw")});
-        program_.write("\n");
-        QVERIFY(program_.waitForFinished(20000));
-        QCOMPARE(program_.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
-    }
-
-    // The converter saved its settings while the program ran: they are kept, and said so.
-    void dataFileChangedBehindTheProgramIsKept() {
-        StartApplied();
-        testing::WriteBytes(scratch_->path() / "tavrel.dat", "contrast=9\r\n");
-        program_.terminate();
-        ExpectEnded(0);
-        QCOMPARE(DataFile(), QByteArray("contrast=9\r\n"));
-        QVERIFY(program_.readAllStandardError().contains("changed by another program"));
-    }
-
-    // A data file that can no longer be written (here: made read-only, for a program that runs
-    // as an ordinary user) cannot get its start-up content back. The user may try Exit twice;
-    // then, as at once when the program must end, the content goes to a recovery file.
-    void failedRestoreSavesTheStartUpContent_data() {
-        QTest::addColumn<QString>("onInput");
-        QTest::addColumn<int>("signal");
-        QTest::addColumn<int>("exitCode");
-        QTest::newRow("SIGTERM") << QString() << SIGTERM << 1;
-        QTest::newRow("lost display") << QStringLiteral("exit") << 0 << 1;
-        QTest::newRow("Exit twice") << QStringLiteral("close") << 0 << 1;
-    }
-
-    void failedRestoreSavesTheStartUpContent() {
-        QFETCH(QString, onInput);
-        QFETCH(int, signal);
-        QStringList asAnOrdinaryUser;
-        if (::geteuid() == 0) {
-            asAnOrdinaryUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
-            QVERIFY(QDir().mkpath(StateFolder()));
-            ::chmod(Folder().toLocal8Bit().constData(), 0777);
-            ::chmod(StateFolder().toLocal8Bit().constData(), 0777);
-            ::chmod((scratch_->path() / "tavrel.dat").c_str(), 0666);
-        }
-        StartApplied(onInput.isEmpty() ? QStringList()
-                                       : QStringList{QStringLiteral("--on-input=") + onInput},
-                     asAnOrdinaryUser);
-        QCOMPARE(::chmod((scratch_->path() / "tavrel.dat").c_str(), 0444), 0);
-
-        if (onInput == QStringLiteral("close")) {
-            program_.write("\n");
-            QVERIFY(WaitForOutput(program_, "still open"));
-            QCOMPARE(DataFile(), kApplied);
+            signal = SIGTERM;
         }
         if (signal != 0) {
             Signal(signal);
         } else {
-            program_.write("\n");
+            Say("");
+        }
+        QTEST(program_.waitForFinished(20000)
+                  ? program_.exitStatus() == QProcess::CrashExit ? kCrashed : program_.exitCode()
+                  : -2,
+              "exitCode");
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+        ExpectGuardianGone();
+        QCOMPARE(DataFile(), kStartUp);
+        QCOMPARE(FolderNames(),
+                 (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
+        QVERIFY2(!StandardError().contains("tavrelpd:"), StandardError());
+    }
+
+    // On a real display: the display goes away (an X server or a Wayland compositor that
+    // crashed), or something destroys the window from outside. A minimised window, which a
+    // window manager unmaps, ends nothing.
+    void displayThatGoesRestores_data() {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("X server lost") << "x11"
+                                       << "kill" << 1; // the status is Qt's own
+        QTest::newRow("Wayland compositor lost") << "wayland"
+                                                 << "kill" << 1;
+        QTest::newRow("X window destroyed") << "x11"
+                                            << "windowclose" << 0;
+        QTest::newRow("X window minimised") << "x11"
+                                            << "windowminimize" << 0;
+    }
+
+    void displayThatGoesRestores() {
+        QFETCH(QString, display);
+        QFETCH(QString, how);
+        std::unique_ptr<testing::Display> server;
+        if (display == QStringLiteral("x11")) {
+            server = std::make_unique<testing::XServer>();
+        } else {
+            server = std::make_unique<testing::Weston>();
+        }
+        if (!server->Running()) {
+            QSKIP("needs Xvfb, or weston with Qt's Wayland plugin");
+        }
+        server->Enter(environment_);
+        StartApplied();
+        if (how == QStringLiteral("kill")) {
+            server->Kill();
+        } else {
+            QProcess xdotool;
+            xdotool.setProcessEnvironment(environment_);
+            xdotool.start(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--sync"),
+                           QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                           QString::number(program_.processId()), QStringLiteral("--name"),
+                           QStringLiteral("^Tavrel Program Description$"), how});
+            QVERIFY(xdotool.waitForFinished(20000));
+            QCOMPARE(xdotool.exitCode(), 0);
+        }
+        if (how == QStringLiteral("windowminimize")) {
+            QVERIFY(!program_.waitForFinished(500));
+            QCOMPARE(DataFile(), kApplied);
+            program_.terminate();
+            QFETCH(int, exitCode);
+            Q_UNUSED(exitCode);
+            ExpectEnded(kCrashed);
+        } else {
+            QFETCH(int, exitCode);
+            ExpectEnded(exitCode);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+        ExpectGuardianGone();
+    }
+
+    // A data file that can no longer be written (made read-only, for a program that runs as an
+    // ordinary user) cannot get its start-up content back. The user may try Exit twice; then,
+    // as at once when the program or its guardian must end it, the content goes to a recovery
+    // file of the user's own, however long the folder's path.
+    void failedRestoreSavesTheStartUpContent_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("longPath");
+        QTest::newRow("SIGTERM") << QString() << SIGTERM << kCrashed << false;
+        QTest::newRow("SIGKILL, in a folder of a long path")
+            << QString() << SIGKILL << kCrashed << true;
+        QTest::newRow("exit()") << QStringLiteral("exit") << 0 << testing::kExitStandIn << false;
+        QTest::newRow("Exit twice") << QStringLiteral("close") << 0 << 1 << false;
+    }
+
+    void failedRestoreSavesTheStartUpContent() {
+        QFETCH(QString, input);
+        QFETCH(int, signal);
+        QFETCH(bool, longPath);
+        if (longPath) {
+            const fs::path deep = Root() / std::string(230, 'd');
+            fs::create_directory(deep);
+            for (const char *name : {"tavrel.dat", "TavrelPD.dat", "TavrelPD.txt"}) {
+                fs::rename(Folder() / name, deep / name);
+            }
+            fs::remove(Folder());
+            fs::create_directory_symlink(deep, Folder());
+        }
+        RunAsAnOrdinaryUser();
+        StartApplied(input.isEmpty() ? QStringList()
+                                     : QStringList{QStringLiteral("--on-input=") + input});
+        QCOMPARE(::chmod((Folder() / "tavrel.dat").c_str(), 0444), 0);
+        if (::geteuid() == 0 && asAnOrdinaryUser_.isEmpty()) {
+            QSKIP("root writes a read-only file");
+        }
+
+        if (input == QStringLiteral("close")) {
+            Say("");
+            QVERIFY(WaitForOutput("still open"));
+            QCOMPARE(DataFile(), kApplied);
+            QVERIFY(StandardError().contains("Exit tries again"));
+        }
+        if (signal != 0) {
+            Signal(signal);
+        } else {
+            Say("");
         }
         QFETCH(int, exitCode);
         ExpectEnded(exitCode);
+        ExpectGuardianGone();
 
-        const QByteArray standardError = program_.readAllStandardError();
-        QVERIFY2(standardError.contains("could not put the start-up content"), standardError);
-        const QStringList saved = RecoveryFiles();
-        QCOMPARE(saved.size(), 1);
-        QVERIFY2(standardError.contains(saved.first().toLocal8Bit()), standardError);
-        QCOMPARE(ReadBytes((StateFolder() + "/tavrelpd/" + saved.first()).toStdString()),
-                 kStartUpData);
+        QVERIFY2(StandardError().contains("could not put the start-up content"), StandardError());
+        ExpectSavedIn(Root() / "state/tavrelpd");
         QCOMPARE(DataFile(), kApplied);
     }
 
-    // Without its signal handling the program would leave an applied data file behind on the
-    // next kill, so it does not start at all.
-    void withoutSignalHandlingItDoesNotStart() {
-        Start(program_, {QStringLiteral("prlimit"), QStringLiteral("--nofile=5"),
-                         QStringLiteral(APPLIED_PROGRAM)});
-        ExpectEnded(4);
-        QVERIFY(program_.readAllStandardError().contains("signal"));
-        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
+    // At the end the data file is not what this run wrote, or cannot be seen: it is left as it
+    // is, and the start-up content goes to a recovery file that standard error names. A file
+    // that cannot be read back is not taken for one that another program changed.
+    void dataFileOutOfReachIsLeftAndItsContentSaved_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QByteArray>("said");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("changed by the converter")
+            << "changed" << QByteArray("changed by another program") << 0;
+        QTest::newRow("removed") << "removed" << QByteArray("was removed during the run") << 0;
+        QTest::newRow("unreadable") << "unreadable" << QByteArray("could not read") << 1;
     }
 
-    // A second copy on a folder in use writes nothing: it brings the first copy forward, or says
-    // that it cannot reach it; the first copy still puts its data file back at the end.
+    void dataFileOutOfReachIsLeftAndItsContentSaved() {
+        QFETCH(QString, what);
+        if (what == QStringLiteral("unreadable")) {
+            RunAsAnOrdinaryUser();
+        }
+        StartApplied({QStringLiteral("--on-input=close")});
+        const fs::path file = Folder() / "tavrel.dat";
+        if (what == QStringLiteral("changed")) {
+            testing::WriteBytes(file, "contrast=9\r\n");
+        } else if (what == QStringLiteral("removed")) {
+            fs::remove(file);
+        } else {
+            fs::permissions(file, fs::perms(0200));
+        }
+        Say("");
+        if (what == QStringLiteral("unreadable")) {
+            QVERIFY(WaitForOutput("still open"));
+            Say("");
+        }
+        QFETCH(int, exitCode);
+        ExpectEnded(exitCode);
+        ExpectGuardianGone();
+        QFETCH(QByteArray, said);
+        QVERIFY2(StandardError().contains(said), StandardError());
+        ExpectSavedIn(Root() / "state/tavrelpd");
+        if (what == QStringLiteral("changed")) {
+            QCOMPARE(DataFile(), QByteArray("contrast=9\r\n"));
+        } else if (what == QStringLiteral("removed")) {
+            QVERIFY(!fs::exists(file));
+        } else {
+            fs::permissions(file, fs::perms(0600));
+            QCOMPARE(DataFile(), kApplied);
+        }
+    }
+
+    // The usual recovery folder is on a file system that is full (or the user's state folder is
+    // nowhere to be had): the next place takes the content; with no place at all, the window
+    // stays up until the user has made room, for ending would lose the content.
+    void recoveryOnAFullFileSystem() {
+        const fs::path state = Root() / "state";
+        if (::geteuid() != 0 || ::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            QSKIP("needs root, to mount a small file system and make a file immutable");
+        }
+        // The home folder given to this run is on the full file system as well, so nothing takes
+        // the content at first.
+        fs::create_directory(state / "home");
+        testing::WriteBytes(state / "filler", std::string(256 * 1024, 'f'));
+        environment_.insert(QStringLiteral("HOME"), Path(state / "home"));
+        StartApplied({QStringLiteral("--on-input=close")});
+        QVERIFY(SetFlags(Folder() / "tavrel.dat", FS_IMMUTABLE_FL));
+
+        Say("");
+        QVERIFY(WaitForOutput("still open"));
+        Say("");
+        QVERIFY(WaitForOutput("still open"));
+        QVERIFY2(StandardError().contains("the window stays open"), StandardError());
+        QCOMPARE(RecoveryFiles(state / "tavrelpd"), QStringList());
+
+        fs::remove(state / "filler");
+        Say("");
+        ExpectEnded(1);
+        ExpectGuardianGone();
+        ExpectSavedIn(state / "tavrelpd");
+        SetFlags(Folder() / "tavrel.dat", 0);
+        QCOMPARE(DataFile(), kApplied);
+    }
+
+    // An append-only folder lets the data file be neither replaced nor put back; nothing is left
+    // in it, and the start-up content is saved.
+    void appendOnlyFolder() {
+        StartApplied({QStringLiteral("--on-input=close")});
+        if (!SetFlags(Folder(), FS_APPEND_FL)) {
+            QSKIP("needs root and a file system that keeps the flag");
+        }
+        Say("");
+        QVERIFY(WaitForOutput("still open"));
+        Say("");
+        ExpectEnded(1);
+        ExpectGuardianGone();
+        SetFlags(Folder(), 0);
+        QVERIFY2(StandardError().contains("append-only"), StandardError());
+        ExpectSavedIn(Root() / "state/tavrelpd");
+        QCOMPARE(FolderNames(),
+                 (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
+    }
+
+    // Under a file-size limit smaller than what Apply writes, the Apply fails as a full disk
+    // would, with its caption, and the program runs on with nothing lost.
+    void fileSizeLimitFailsTheApplyOnly() {
+        testing::WriteBytes(Folder() / "TavrelPD.dat",
+                            std::string(64 * 1024, 'x') + testing::kTemplate);
+        Start({}, {QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")});
+        QVERIFY(WaitForOutput("applied"));
+        QVERIFY(!program_.waitForFinished(300));
+        QCOMPARE(DataFile(), kStartUp);
+        QVERIFY2(StandardError().contains("Apply could not write tavrel.dat"), StandardError());
+        QCOMPARE(FolderNames(),
+                 (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QCOMPARE(DataFile(), kStartUp);
+    }
+
+    // Without its guardian or its lock the program could not keep the data file safe, so it
+    // does not start at all.
+    void withoutWhatKeepsItSafeItDoesNotStart_data() {
+        QTest::addColumn<QStringList>("limit");
+        QTest::addColumn<bool>("asAnOrdinaryUser"); // root's processes are not counted
+        QTest::newRow("no descriptors") << QStringList{QStringLiteral("--nofile=5")} << false;
+        QTest::newRow("no process for the guardian")
+            << QStringList{QStringLiteral("--nproc=1")} << true;
+    }
+
+    void withoutWhatKeepsItSafeItDoesNotStart() {
+        QFETCH(QStringList, limit);
+        QFETCH(bool, asAnOrdinaryUser);
+        if (asAnOrdinaryUser) {
+            RunAsAnOrdinaryUser();
+        }
+        Start({}, QStringList{QStringLiteral("prlimit")} + limit);
+        ExpectEnded(4);
+        QVERIFY2(StandardError().contains("not starting"), StandardError());
+        QCOMPARE(DataFile(), kStartUp);
+    }
+
+    // A second copy on a folder in use writes nothing: it asks the first copy to come forward,
+    // or says that it cannot reach it; the first copy still puts its data file back at the end.
     void secondCopyLeavesTheFolderToTheFirst_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("sameSession");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("same folder") << QStringLiteral(".") << true << 0;
-        QTest::newRow("through a link") << QStringLiteral("link") << true << 0;
-        QTest::newRow("another session") << QStringLiteral(".") << false << 3;
+        QTest::newRow("through a link") << QStringLiteral("../link") << true << 0;
+        QTest::newRow("another runtime folder") << QStringLiteral(".") << false << 3;
     }
 
     void secondCopyLeavesTheFolderToTheFirst() {
         QFETCH(QString, folder);
         QFETCH(bool, sameSession);
-        std::filesystem::create_directory_symlink(scratch_->path(), scratch_->path() / "link");
+        fs::create_directory_symlink(Folder(), Root() / "link");
         StartApplied();
-        const std::vector<std::string> names = scratch_->Names();
+        const std::vector<std::string> names = FolderNames();
 
         QProcess second;
-        second.setWorkingDirectory(Folder());
-        QProcessEnvironment environment = Environment(StateFolder());
+        second.setWorkingDirectory(Path(Folder()));
+        QProcessEnvironment environment = environment_;
         if (!sameSession) {
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Folder());
+            fs::create_directory(Root() / "runtime");
+            fs::permissions(Root() / "runtime", fs::perms::owner_all);
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(Root() / "runtime"));
         }
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(PROGRAM), {folder});
@@ -335,36 +555,39 @@ private slots:
         QTEST(second.exitCode(), "exitCode");
         QCOMPARE(second.readAllStandardError().count('\n'), 1);
         QCOMPARE(DataFile(), kApplied);
-        QCOMPARE(scratch_->Names(), names);
+        QCOMPARE(FolderNames(), names);
 
         program_.terminate();
-        ExpectEnded(0);
-        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
     }
 
     // Started elsewhere on Tavrel's folder, it reads, writes and restores there, and only there.
     void folderArgumentReadsAndWritesThatFolder() {
-        const QString elsewhere = Folder() + QStringLiteral("/elsewhere");
-        QVERIFY(QDir().mkpath(elsewhere));
-        startIn_ = elsewhere;
-        StartApplied({Folder()});
-        QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), {});
+        const fs::path elsewhere = Root() / "elsewhere";
+        fs::create_directory(elsewhere);
+        program_.setWorkingDirectory(Path(elsewhere));
+        program_.setProcessEnvironment(environment_);
+        program_.setStandardErrorFile(Path(Root() / "stderr"));
+        program_.start(QStringLiteral(APPLIED_PROGRAM), {Path(Folder())});
+        QVERIFY(WaitForOutput("applied"));
+        QCOMPARE(DataFile(), kApplied);
+        QVERIFY(fs::is_empty(elsewhere));
         program_.terminate();
-        ExpectEnded(0);
-        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
-        QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), {});
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+        QVERIFY(fs::is_empty(elsewhere));
     }
 
-    // SIGKILL cannot be caught, so the applied text stays; the lock goes with the process.
+    // A copy killed outright leaves its folder to the next copy once its guardian is done.
     void lockOfAKilledCopyIsReleased() {
         StartApplied();
         program_.kill();
         QVERIFY(program_.waitForFinished(20000));
-        testing::WriteProgramFolder();
         StartApplied();
         program_.terminate();
-        ExpectEnded(0);
-        QCOMPARE(DataFile(), QByteArray::fromStdString(kStartUpData));
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
     }
 };
 

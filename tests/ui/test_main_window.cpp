@@ -5,6 +5,8 @@
 #include "pictures.h"
 #include "tavrelpd/data_files.h"
 
+#include "end_of_run.h"
+
 #include "accessible_events.h"
 #include "window_test.h"
 
@@ -20,78 +22,63 @@ using testing::kReadmeText;
 using testing::kStartUpData;
 using testing::kTemplate;
 using testing::ReadBytes;
-using testing::ScratchDirectory;
 using testing::WriteBytes;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScratchDirectory> scratch_;
-    std::unique_ptr<frmTavrelPD> window_;
-    bool restoreFails_ = false;
+    testing::WindowFixture fixture_;
+    std::unique_ptr<EndOfRun> endOfRun_;
+    RunPlace place_;
 
-    // As the program ends its run: the data file goes back, and the window may go unless that
-    // failed.
-    bool EndRun() {
-        return !restoreFails_ &&
-               !std::holds_alternative<WriteFailed>(RestoreDataFile(window_->State()));
+    // The window with the program's own end of the run behind its close: the data file goes
+    // back, or its start-up content to a recovery file in the scratch folder.
+    frmTavrelPD &OpenWithItsEnd() {
+        place_ = RunPlace{fixture_.Scratch().path().string(),
+                          {{(fixture_.Scratch().path() / "state").string(), true}}};
+        frmTavrelPD &window = fixture_.Open([this] { return endOfRun_->UserEnds(); });
+        endOfRun_ = std::make_unique<EndOfRun>(window.State(), place_, [] {});
+        return window;
     }
 
-    void open() {
-        window_ = std::make_unique<frmTavrelPD>([this] { return EndRun(); });
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    }
-
-    template <typename T> T *control(QWidget *window, const char *name) {
-        return testing::Find<T>(*window, name);
-    }
-    QLineEdit *box() { return control<QLineEdit>(window_.get(), "txtNewDscrptn"); }
-    QPushButton *apply() { return control<QPushButton>(window_.get(), "bttnApply"); }
-    QPushButton *toggle() { return control<QPushButton>(&window_->Help(), "bttnToggleHelp"); }
-
-    void applyText(const QString &text) {
-        box()->setText(text);
-        QTest::mouseClick(apply(), Qt::LeftButton);
-    }
+    frmTavrelPD &window() { return fixture_.Window(); }
+    QLineEdit *box() { return fixture_.Box(); }
+    QPushButton *apply() { return fixture_.ApplyButton(); }
+    QPushButton *toggle() { return testing::Find<QPushButton>(window().Help(), "bttnToggleHelp"); }
+    void applyText(const QString &text) { fixture_.ApplyText(text); }
     void doubleClickLogo() {
-        QTest::mouseDClick(control<PictureBox>(window_.get(), "picZovlogo"), Qt::LeftButton);
+        QTest::mouseDClick(fixture_.In<PictureBox>("picZovlogo"), Qt::LeftButton);
     }
 
 private slots:
-    void init() {
-        scratch_ = std::make_unique<ScratchDirectory>();
-        testing::WriteProgramFolder();
-        Module1::Reset();
-        restoreFails_ = false;
-    }
+    void init() { fixture_.SetUp(); }
 
     void cleanup() {
-        window_.reset();
-        scratch_.reset();
+        fixture_.TearDown();
+        endOfRun_.reset();
     }
 
     void opensWithTheDescriptionBoxFocused() {
-        open();
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavrel Program Description"));
-        QCOMPARE(window_->size(), QSize(338, 141));
+        fixture_.Open();
+        QCOMPARE(window().windowTitle(), QStringLiteral("Tavrel Program Description"));
+        QCOMPARE(window().size(), QSize(338, 141));
         QCOMPARE(box()->text(), QStringLiteral("Enter your program description here"));
         QTRY_VERIFY(box()->hasFocus());
         QCOMPARE(Module1::strHelpTexts(kReadmePage), kReadmeText);
     }
 
     void showsItsPictures() {
-        open();
-        const QPixmap logo = control<PictureBox>(window_.get(), "picZovlogo")->pixmap();
+        fixture_.Open();
+        const QPixmap logo = fixture_.In<PictureBox>("picZovlogo")->pixmap();
         QCOMPARE(logo.deviceIndependentSize().toSize(), QSize(128, 64));
         QVERIFY(logo.toImage().allGray());
         // The picture inside a sunken border of two pixels.
-        QCOMPARE(control<PictureBox>(window_.get(), "picZovlogo")->size(), QSize(132, 68));
-        QVERIFY(!control<QLabel>(window_.get(), "imgTI86")->pixmap().isNull());
-        QVERIFY(!control<QLabel>(window_.get(), "imgPD")->pixmap().isNull());
-        QVERIFY(!window_->windowIcon().isNull());
-        QVERIFY(!window_->Help().windowIcon().isNull());
+        QCOMPARE(fixture_.In<PictureBox>("picZovlogo")->size(), QSize(132, 68));
+        QVERIFY(!fixture_.In<QLabel>("imgTI86")->pixmap().isNull());
+        QVERIFY(!fixture_.In<QLabel>("imgPD")->pixmap().isNull());
+        QVERIFY(!window().windowIcon().isNull());
+        QVERIFY(!window().Help().windowIcon().isNull());
     }
 
     // On a screen scaled by two the pictures come with twice the pixels, not blown up.
@@ -104,9 +91,9 @@ private slots:
     }
 
     void applyWithoutEditingSelectsTheExcess() {
-        open();
+        fixture_.Open();
         QTest::mouseClick(apply(), Qt::LeftButton);
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Description too long"));
+        QCOMPARE(window().windowTitle(), QStringLiteral("Error - Description too long"));
         QCOMPARE(box()->selectedText(), QStringLiteral("on here"));
         QTRY_VERIFY(box()->hasFocus());
         QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
@@ -114,10 +101,10 @@ private slots:
 
     // The box has no length limit of its own, not even a 16-bit one.
     void longDescriptionIsMeasuredWhole() {
-        open();
+        fixture_.Open();
         applyText(QString(40000, u'a'));
         QCOMPARE(box()->text().size(), 40000);
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Description too long"));
+        QCOMPARE(window().windowTitle(), QStringLiteral("Error - Description too long"));
         QCOMPARE(box()->selectionStart(), 25);
         QCOMPARE(box()->selectedText().size(), 39975);
     }
@@ -134,7 +121,7 @@ private slots:
     void missingFileIsReported() {
         QFETCH(QString, file);
         std::filesystem::remove(file.toStdString());
-        open();
+        fixture_.Open();
         QCOMPARE(box()->text(), "'" + file + "' is missing.");
         // Started from a menu, the user learns where the program looked.
         QVERIFY(box()->toolTip().contains(QDir::currentPath()));
@@ -142,22 +129,22 @@ private slots:
                     ->text(QAccessible::Description)
                     .contains(QDir::currentPath()));
         QTEST(apply()->isEnabled(), "applyEnabled");
-        window_->Help().ShowHelp();
+        window().Help().ShowHelp();
         QTEST(toggle()->isEnabled(), "toggleEnabled");
         QCOMPARE(Module1::strHelpTexts(kReadmePage), std::string());
     }
 
     void invalidCharacterThenACorrectedApply() {
-        open();
+        fixture_.Open();
         applyText(QStringLiteral("a.b"));
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Invalid character"));
+        QCOMPARE(window().windowTitle(), QStringLiteral("Error - Invalid character"));
         QCOMPARE(box()->selectedText(), QStringLiteral("."));
         QTRY_VERIFY(box()->hasFocus());
 
         box()->setText(QStringLiteral("ab"));
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Invalid character"));
+        QCOMPARE(window().windowTitle(), QStringLiteral("Error - Invalid character"));
         QTest::mouseClick(apply(), Qt::LeftButton);
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavrel Program Description"));
+        QCOMPARE(window().windowTitle(), QStringLiteral("Tavrel Program Description"));
         QCOMPARE(ReadBytes("tavrel.dat"), "; settings\r\ndescription=ab\r\n");
     }
 
@@ -179,32 +166,32 @@ private slots:
 
     void invalidCharacterSelectionCoversTheCharacter() {
         QFETCH(QString, text);
-        open();
+        fixture_.Open();
         applyText(text);
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Invalid character"));
+        QCOMPARE(window().windowTitle(), QStringLiteral("Error - Invalid character"));
         QTEST(box()->selectedText(), "selected");
     }
 
     void badTemplateIsReportedInTheBox() {
         WriteBytes("TavrelPD.dat", "no marker\r\n");
-        open();
+        fixture_.Open();
         applyText(QStringLiteral("Hello"));
         QCOMPARE(box()->text(), QStringLiteral("Bad 'TavrelPD.dat' file."));
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavrel Program Description"));
+        QCOMPARE(window().windowTitle(), QStringLiteral("Tavrel Program Description"));
         QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
     }
 
     void failedWriteIsReportedInTheCaption() {
-        open();
+        fixture_.Open();
         std::filesystem::remove("tavrel.dat");
         std::filesystem::create_directory("tavrel.dat");
         applyText(QStringLiteral("Hello"));
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Cannot write 'tavrel.dat'"));
+        QCOMPARE(window().windowTitle(), QStringLiteral("Error - Cannot write 'tavrel.dat'"));
         QCOMPARE(box()->text(), QStringLiteral("Hello"));
 
         std::filesystem::remove("tavrel.dat");
         QTest::mouseClick(apply(), Qt::LeftButton);
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavrel Program Description"));
+        QCOMPARE(window().windowTitle(), QStringLiteral("Tavrel Program Description"));
         QCOMPARE(ReadBytes("tavrel.dat"), "; settings\r\ndescription=Hello\r\n");
     }
 
@@ -227,51 +214,56 @@ private slots:
     void exitRestoresOnlyAfterAnApply() {
         QFETCH(QString, description);
         QFETCH(bool, converterSaves);
-        open();
+        OpenWithItsEnd();
         if (!description.isNull()) {
             applyText(description);
         }
         if (converterSaves) {
             WriteBytes("tavrel.dat", "saved by the converter");
         }
-        QTest::mouseClick(control<QPushButton>(window_.get(), "bttnExit"), Qt::LeftButton);
-        QVERIFY(!window_->isVisible());
+        QTest::mouseClick(fixture_.ExitButton(), Qt::LeftButton);
+        QVERIFY(!window().isVisible());
         QTEST(QByteArray::fromStdString(ReadBytes("tavrel.dat")), "atExit");
     }
 
-    // Ending the run would lose the start-up content, so the window stays and says why.
+    // Ending the run would lose the start-up content, so the window stays and says why; the
+    // second Exit saves the start-up content in a recovery file and ends.
     void exitThatCannotRestoreKeepsTheWindow() {
-        open();
+        OpenWithItsEnd();
         applyText(QStringLiteral("Hello"));
-        restoreFails_ = true;
-        QTest::mouseClick(control<QPushButton>(window_.get(), "bttnExit"), Qt::LeftButton);
-        QVERIFY(window_->isVisible());
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Error - Cannot write 'tavrel.dat'"));
+        std::filesystem::remove("tavrel.dat");
+        std::filesystem::create_directory("tavrel.dat");
+        QTest::mouseClick(fixture_.ExitButton(), Qt::LeftButton);
+        QVERIFY(window().isVisible());
+        QCOMPARE(window().windowTitle(), QStringLiteral("Error - Cannot write 'tavrel.dat'"));
 
-        restoreFails_ = false;
-        QTest::mouseClick(control<QPushButton>(window_.get(), "bttnExit"), Qt::LeftButton);
-        QVERIFY(!window_->isVisible());
-        QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
+        QTest::mouseClick(fixture_.ExitButton(), Qt::LeftButton);
+        QVERIFY(!window().isVisible());
+        const QStringList saved =
+            QDir(QString::fromStdString(place_.recovery.front().folder)).entryList(QDir::Files);
+        QCOMPARE(saved.size(), 2); // the content, and the folder it belongs to
+        QCOMPARE(ReadBytes(place_.recovery.front().folder + "/" + saved.first().toStdString()),
+                 kStartUpData);
     }
 
     void closeBoxRestoresAsExitDoes() {
-        open();
+        OpenWithItsEnd();
         applyText(QStringLiteral("Hello"));
-        window_->Help().ShowHelp();
-        window_->close();
+        window().Help().ShowHelp();
+        window().close();
         QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
     }
 
     void applyRefreshesAnOpenDataView() {
-        open();
-        window_->Help().ShowHelp();
+        fixture_.Open();
+        window().Help().ShowHelp();
         doubleClickLogo();
-        const auto *text = control<HelpTextBox>(&window_->Help(), "txtHelpText");
+        const auto *text = testing::Find<HelpTextBox>(window().Help(), "txtHelpText");
         QCOMPARE(text->text(), std::string("; settings\r\ndescription=start-up"));
 
         applyText(QStringLiteral("Hello world"));
         QCOMPARE(text->text(), std::string("; settings\r\ndescription=Hello world"));
-        QCOMPARE(control<QLineEdit>(&window_->Help(), "txtFilesize")->text(),
+        QCOMPARE(testing::Find<QLineEdit>(window().Help(), "txtFilesize")->text(),
                  QStringLiteral(" %1 Kb").arg(kTemplate.size() - 16 + 11));
     }
 
@@ -286,9 +278,9 @@ private slots:
 
     void logoOpensTheDataViewWithoutAMouse() {
         QFETCH(QString, how);
-        open();
-        window_->Help().ShowHelp();
-        auto *logo = control<PictureBox>(window_.get(), "picZovlogo");
+        fixture_.Open();
+        window().Help().ShowHelp();
+        auto *logo = fixture_.In<PictureBox>("picZovlogo");
         if (how == QStringLiteral("press action")) {
             QAccessibleActionInterface *actions =
                 QAccessible::queryAccessibleInterface(logo)->actionInterface();
@@ -296,42 +288,42 @@ private slots:
             QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
             actions->doAction(QAccessibleActionInterface::pressAction());
         } else {
-            window_->activateWindow();
+            window().activateWindow();
             logo->setFocus();
             QTest::keyClick(logo, how == QStringLiteral("Enter") ? Qt::Key_Return : Qt::Key_Space);
         }
-        QCOMPARE(window_->Help().windowTitle(),
+        QCOMPARE(window().Help().windowTitle(),
                  QStringLiteral("Tavrel Program Description: Viewing txtData"));
-        QCOMPARE(control<HelpTextBox>(&window_->Help(), "txtHelpText")->text(),
+        QCOMPARE(testing::Find<HelpTextBox>(window().Help(), "txtHelpText")->text(),
                  std::string("; settings\r\ndescription=start-up"));
     }
 
     // A screen reader hears the caption turn to an error and back.
     void captionChangesAreAnnounced() {
-        open();
+        fixture_.Open();
         testing::AccessibleEvents announced;
         for (const auto &[description, caption] : {std::pair{"a.b", "Error - Invalid character"},
                                                    std::pair{"ab", "Tavrel Program Description"}}) {
             announced.Clear();
             applyText(QString::fromLatin1(description));
-            QCOMPARE(window_->windowTitle(), QString::fromLatin1(caption));
-            QVERIFY(announced.Contains(QAccessible::NameChanged, window_.get()));
-            QCOMPARE(QAccessible::queryAccessibleInterface(window_.get())->text(QAccessible::Name),
+            QCOMPARE(window().windowTitle(), QString::fromLatin1(caption));
+            QVERIFY(announced.Contains(QAccessible::NameChanged, &window()));
+            QCOMPARE(QAccessible::queryAccessibleInterface(&window())->text(QAccessible::Name),
                      QString::fromLatin1(caption));
         }
     }
 
     void doubleClickWhileHelpIsHiddenDoesNothing() {
-        open();
+        fixture_.Open();
         doubleClickLogo();
-        QVERIFY(!window_->Help().InDataView());
-        window_->Help().ShowHelp();
-        QCOMPARE(window_->Help().windowTitle(),
+        QVERIFY(!window().Help().InDataView());
+        window().Help().ShowHelp();
+        QCOMPARE(window().Help().windowTitle(),
                  QStringLiteral("Tavrel Program Description Quick Help"));
     }
 
     void enterInTheBoxApplies() {
-        open();
+        fixture_.Open();
         box()->setText(QStringLiteral("Hello"));
         QTest::keyClick(box(), Qt::Key_Return);
         QTRY_COMPARE(ReadBytes("tavrel.dat"), std::string("; settings\r\ndescription=Hello\r\n"));
@@ -347,18 +339,18 @@ private slots:
 
     void keysDoWhatTheirButtonsDo() {
         QFETCH(QKeySequence, keys);
-        open();
+        OpenWithItsEnd();
         applyText(QStringLiteral("Hello"));
-        QTest::keySequence(window_.get(), keys);
-        QTEST(window_->Help().isVisible(), "helpShown");
-        QTEST(window_->isVisible(), "windowShown");
+        QTest::keySequence(&window(), keys);
+        QTEST(window().Help().isVisible(), "helpShown");
+        QTEST(window().isVisible(), "windowShown");
         QFETCH(bool, windowShown);
         QCOMPARE(ReadBytes("tavrel.dat"),
                  windowShown ? "; settings\r\ndescription=Hello\r\n" : kStartUpData);
     }
 
     void tabVisitsTheControlsInOrder() {
-        open();
+        fixture_.Open();
         QTRY_VERIFY(box()->hasFocus());
         for (const char *name :
              {"bttnHelp", "bttnApply", "bttnExit", "picZovlogo", "txtNewDscrptn"}) {
@@ -368,9 +360,9 @@ private slots:
     }
 
     void everyControlHasAnAccessibleName() {
-        open();
+        fixture_.Open();
         for (QWidget *window :
-             {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&window_->Help())}) {
+             {static_cast<QWidget *>(&window()), static_cast<QWidget *>(&window().Help())}) {
             for (QWidget *widget : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
                 QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
                 QVERIFY(accessible != nullptr);
@@ -379,7 +371,7 @@ private slots:
             }
         }
         QAccessibleInterface *meter =
-            QAccessible::queryAccessibleInterface(control<QLabel>(window_.get(), "lblWidthMeter"));
+            QAccessible::queryAccessibleInterface(fixture_.In<QLabel>("lblWidthMeter"));
         QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("Description width"));
     }
 };

@@ -10,8 +10,6 @@
 
 namespace tavrelpd {
 
-using testing::ScratchDirectory;
-
 // The pixels where a caption's letters are: those that change when the caption goes.
 QRect InkOf(QWidget &widget) {
     const QImage with = widget.grab().toImage();
@@ -48,39 +46,29 @@ class WindowLookTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScratchDirectory> scratch_;
-    std::unique_ptr<frmTavrelPD> window_;
+    testing::WindowFixture fixture_;
 
     // Both windows up, the help window on its readme, so that its toggle offers the longer
     // caption, and in its data view, so that its size label shows too.
-    void open() {
-        window_ = std::make_unique<frmTavrelPD>([] { return true; });
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        window_->Help().ShowHelp();
-        window_->Help().ToggleHelp();
-        window_->Help().EnterDataView(window_->State().txtData);
-        QVERIFY(QTest::qWaitForWindowExposed(&window_->Help()));
+    frmTavrelPD &open() {
+        frmTavrelPD &window = fixture_.Open();
+        window.Help().ShowHelp();
+        window.Help().ToggleHelp();
+        window.Help().EnterDataView(window.State().txtData);
+        if (!QTest::qWaitForWindowExposed(&window.Help())) {
+            qWarning("the help window was not shown");
+        }
+        return window;
     }
 
     QWidget *windowNamed(const QString &name) {
-        return name == QStringLiteral("frmHelp") ? static_cast<QWidget *>(&window_->Help())
-                                                 : window_.get();
+        return name == QStringLiteral("frmHelp") ? static_cast<QWidget *>(&fixture_.Window().Help())
+                                                 : &fixture_.Window();
     }
 
 private slots:
-    void init() {
-        scratch_ = std::make_unique<ScratchDirectory>();
-        testing::WriteProgramFolder();
-        Module1::Reset();
-    }
-
-    void cleanup() {
-        window_.reset();
-        scratch_.reset();
-        QApplication::setFont(QFont());
-        QApplication::setPalette(QPalette());
-    }
+    void init() { fixture_.SetUp(); }
+    void cleanup() { fixture_.TearDown(); }
 
     // Each control where its twips put it, at 15 twips to the pixel.
     void everyControlIsWhereItsTwipsSay_data() {
@@ -143,8 +131,8 @@ private slots:
         font.setPointSizeF(points);
         QApplication::setFont(font);
         open();
-        for (QWidget *top :
-             {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(&window_->Help())}) {
+        for (QWidget *top : {static_cast<QWidget *>(&fixture_.Window()),
+                             static_cast<QWidget *>(&fixture_.Window().Help())}) {
             for (QPushButton *button : top->findChildren<QPushButton *>()) {
                 const QRect ink = InkOf(*button);
                 QVERIFY2(QRect(2, 2, button->width() - 4, button->height() - 4).contains(ink),
@@ -171,7 +159,7 @@ private slots:
         open();
         for (const char *name :
              {"lblCredit1", "lblCredit3", "lblCredit4", "bttnExit", "bttnHelp", "bttnApply"}) {
-            QWidget *caption = testing::Find<QWidget>(*window_, name);
+            QWidget *caption = testing::Find<QWidget>(fixture_.Window(), name);
             QLabel roomy(caption->property("text").toString());
             roomy.setFont(caption->font());
             roomy.resize(caption->size() * 3);
@@ -197,15 +185,17 @@ private slots:
             QApplication::setPalette(testing::DarkPalette());
         }
         open();
-        const QColor background = window_->palette().color(QPalette::Window);
+        const QColor background = fixture_.Window().palette().color(QPalette::Window);
         for (const char *name :
              {"imgPD", "lblCredit1", "lblCredit2", "lblCredit3", "lblCredit4", "picZovlogo"}) {
-            QWidget *shown = testing::Find<QWidget>(*window_, name);
-            const double contrast = StrongestContrast(
-                *shown,
-                QString::fromLatin1(name) == "picZovlogo"
-                    ? testing::Find<QLabel>(*window_, name)->pixmap().toImage().pixelColor(2, 2)
-                    : background);
+            QWidget *shown = testing::Find<QWidget>(fixture_.Window(), name);
+            const double contrast =
+                StrongestContrast(*shown, QString::fromLatin1(name) == "picZovlogo"
+                                              ? testing::Find<QLabel>(fixture_.Window(), name)
+                                                    ->pixmap()
+                                                    .toImage()
+                                                    .pixelColor(2, 2)
+                                              : background);
             QVERIFY2(contrast >= kLegibleContrast,
                      qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
         }

@@ -16,7 +16,9 @@ public:
     explicit SharedText(std::string bytes)
         : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
 
-    std::string_view view() const { return bytes_ ? std::string_view(*bytes_) : std::string_view(); }
+    std::string_view view() const {
+        return bytes_ ? std::string_view(*bytes_) : std::string_view();
+    }
     operator std::string_view() const { return view(); }
     std::size_t size() const { return view().size(); }
     bool empty() const { return view().empty(); }
