@@ -162,7 +162,7 @@ LockResult LockFolder(const std::string &folder, int waitMs) {
     }
 }
 
-std::optional<Answer> AskToComeForward(const std::string &socketPath, const Tokens &tokens) {
+Reply AskToComeForward(const std::string &socketPath, const Tokens &tokens) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
@@ -170,20 +170,20 @@ std::optional<Answer> AskToComeForward(const std::string &socketPath, const Toke
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
     if (!socket) {
-        return std::nullopt;
+        return Reply::NoAnswer;
     }
     if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
             0 &&
         !(errno == EINPROGRESS && Ready(socket.get(), POLLOUT, deadline))) {
-        return std::nullopt;
+        return Reply::NoAnswer;
     }
     if (!PeerIsThisUser(socket.get())) {
-        return std::nullopt;
+        return Reply::NotBelieved;
     }
     const std::string request = ComeForwardRequest(tokens);
     if (::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
-        return std::nullopt;
+        return Reply::NoAnswer;
     }
     std::string reply;
     char buffer[64];
@@ -194,7 +194,8 @@ std::optional<Answer> AskToComeForward(const std::string &socketPath, const Toke
         }
         reply.append(buffer, static_cast<std::size_t>(got));
     }
-    return ReadAnswer(reply);
+    const std::optional<Answer> answer = ReadAnswer(reply);
+    return !answer ? Reply::NoAnswer : *answer == Answer::Raised ? Reply::Raised : Reply::Flashed;
 }
 
 } // namespace tavrelpd

@@ -41,9 +41,17 @@ using LockResult = std::variant<Locked, InUse, CannotLock>;
 // Locks the folder, waiting up to `waitMs` for a copy that is ending to let it go.
 LockResult LockFolder(const std::string &folder, int waitMs = 0);
 
+// What came of a second copy's request.
+enum class Reply {
+    Raised,     // the first copy's window is in front
+    Flashed,    // the desktop kept it where it was; it flashes instead
+    NoAnswer,   // nothing answered, or not in time
+    NotBelieved // a process of another user's answered in its place
+};
+
 // A second copy's one request to the first, carrying the tokens that the desktop gave this copy
-// to activate a window with; nothing when no copy of this user's answered.
-std::optional<Answer> AskToComeForward(const std::string &socketPath, const Tokens &tokens);
+// to activate a window with.
+Reply AskToComeForward(const std::string &socketPath, const Tokens &tokens);
 
 // Whether the other end of a local socket is a process of this user's. A socket of another
 // user's never counts: neither a squatter where this user's copy should answer, nor a caller.

@@ -47,21 +47,30 @@ std::string Environment(const char *name) {
     return value != nullptr ? value : "";
 }
 
-// A second copy on a locked folder writes nothing: it only asks the first to come forward.
-std::optional<int> AskTheFirstCopy(const std::string &shown, const InUse &inUse) {
+// A second copy on a locked folder writes nothing: it only asks the first to come forward, and
+// says what came of it; nothing, when no copy of this user's answered.
+std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse,
+                                   std::string &unanswered) {
     if (!inUse.socketPath) {
+        unanswered = "; it works with another runtime folder, where this copy cannot reach it";
         return std::nullopt;
     }
     const Tokens tokens{Environment("XDG_ACTIVATION_TOKEN"), Environment("DESKTOP_STARTUP_ID")};
-    const std::optional<Answer> answer = AskToComeForward(*inUse.socketPath, tokens);
-    if (!answer) {
+    const std::string works = "another copy works in " + Quoted(folder);
+    switch (AskToComeForward(*inUse.socketPath, tokens)) {
+    case Reply::Raised:
+        return Say(kEndedWell,
+                   works + "; it was asked to come forward, and its window is in front");
+    case Reply::Flashed:
+        return Say(kEndedWell, works + "; it was asked to come forward, but the desktop keeps its "
+                                       "window where it is, so it flashes it instead");
+    case Reply::NotBelieved:
+        unanswered = "; a process of another user's answered in its place, and was not believed";
         return std::nullopt;
+    case Reply::NoAnswer:
+        break;
     }
-    return Say(kEndedWell, "another copy works in " + Quoted(shown) +
-                               (*answer == Answer::Raised
-                                    ? "; it was asked to come forward and its window is in front"
-                                    : "; it was asked to come forward, but the desktop keeps its "
-                                      "window where it is, so it flashes it instead"));
+    return std::nullopt;
 }
 
 // The whole path of the folder as the program reached it, for the user to read and to name the
@@ -104,6 +113,7 @@ int RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian, co
     if (locked.othersMayWork) {
         Tell("someone else holds a lock on " + Quoted(place.folder) +
              ": another user may be working in it");
+        window.NoteOthersMayWorkHere();
     }
     const CopyServer secondCopies(
         locked.socketPath,
@@ -141,15 +151,16 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
 
     LockResult lock = LockFolder(folder);
     if (const auto *inUse = std::get_if<InUse>(&lock)) {
-        if (const auto answered = AskTheFirstCopy(folder, *inUse)) {
+        std::string unanswered;
+        if (const auto answered = AskTheFirstCopy(folder, *inUse, unanswered)) {
             return *answered;
         }
         // The copy that holds the folder may be ending, its guardian putting its data file back.
         constexpr int kWaitForAnEndingCopyMs = 3000;
         lock = LockFolder(folder, kWaitForAnEndingCopyMs);
         if (std::holds_alternative<InUse>(lock)) {
-            return Say(kFolderInUse,
-                       "another copy works in " + Quoted(folder) + " and does not answer");
+            return Say(kFolderInUse, "another copy works in " + Quoted(folder) +
+                                         " and does not answer" + unanswered);
         }
     }
     if (const auto *cannot = std::get_if<CannotLock>(&lock)) {

@@ -162,9 +162,11 @@ void frmTavrelPD::CreateControls() {
     connect(quitKeys, &QShortcut::activated, bttnExit_, &QPushButton::click);
 }
 
+// The box's tool tip always names the folder the program works in.
 void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     const auto *failure = std::get_if<LoadFailure>(&loaded);
     if (failure == nullptr) {
+        txtNewDscrptn_->setToolTip(tr("Works in %1.").arg(QDir::currentPath()));
         return;
     }
     missingFile_ = QString::fromStdString(failure->strNoFile);
@@ -179,6 +181,12 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     } else {
         bttnApply_->setEnabled(false);
     }
+}
+
+void frmTavrelPD::NoteOthersMayWorkHere() {
+    txtNewDscrptn_->setToolTip(
+        txtNewDscrptn_->toolTip() + QLatin1Char(' ') +
+        tr("Someone else holds a lock on this folder: another user may be working in it."));
 }
 
 void frmTavrelPD::ApplyClicked() {

@@ -45,6 +45,8 @@ public:
     AppState &State() { return state_; }
     // The file that could not be read at start-up, or nothing when all three were.
     const QString &MissingFile() const { return missingFile_; }
+    // Says where the user looks for the folder's details that another user may work there too.
+    void NoteOthersMayWorkHere();
 
 signals:
     // An Apply could not write the data file, for this reason.

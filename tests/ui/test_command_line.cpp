@@ -38,7 +38,7 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << "" << false << 0 << "[FOLDER]"
                                 << "";
         QTest::newRow("--version")
-            << QStringList{"--version"} << "" << false << 0 << "tavrelpd 1.0.0"
+            << QStringList{"--version"} << "" << false << 0 << "tavrelpd " TAVRELPD_VERSION "\n"
             << "";
         QTest::newRow("unknown option") << QStringList{"--colour"} << "" << false << 2 << ""
                                         << "Unknown option 'colour'.";
@@ -102,6 +102,41 @@ private slots:
                                        standardError.count('\n') == 1,
                  standardError);
         QCOMPARE(Snapshot(root), before);
+    }
+
+    // A folder whose name is not UTF-8 is worked in all the same, as the argument names it and as
+    // the current folder, and standard error names it in a form that the user can read.
+    void folderNamedInAnyBytes() {
+        const ScratchDirectory scratch;
+        const QTemporaryDir runtime;
+        const std::filesystem::path folder = scratch.path() / "bad\xff\xfename";
+        std::filesystem::create_directory(folder);
+        testing::WriteBytes(folder / "tavrel.dat", testing::kStartUpData);
+        testing::WriteBytes(folder / "TavrelPD.dat", testing::kTemplate);
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
+        program.setReadChannel(QProcess::StandardError);
+        // The shell makes the bytes that no QString could carry.
+        program.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("folder=$(printf 'bad\\377\\376name'); cd \"$folder\" && "
+                                      "exec \"$0\" \"../$folder\""),
+                       QStringLiteral(PROGRAM)});
+        const QByteArray expected = "'TavrelPD.txt' is missing in '" +
+                                    QByteArray::fromStdString(scratch.path().string()) +
+                                    "/bad\\xff\\xfename'";
+        QByteArray standardError;
+        while (!standardError.contains(expected) && program.waitForReadyRead(20000)) {
+            standardError += program.readAllStandardError();
+        }
+        QVERIFY2(standardError.contains(expected), standardError);
+        program.terminate();
+        QVERIFY(program.waitForFinished(20000));
     }
 
 private:

@@ -14,7 +14,9 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,12 @@ using testing::ScratchDirectory;
 const QByteArray kApplied = "; settings\r\ndescription=Hello\r\n";
 const QByteArray kStartUp = QByteArray::fromStdString(kStartUpData);
 constexpr int kCrashed = -1; // ended by a signal, with no exit status
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer ends a program that faults with a report and this status of its own.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 constexpr int kRestoredWithinMs = 5000;
 
 // Runs the whole program with one Apply made, then ends it every way a run can end: as the user
@@ -172,6 +180,46 @@ private:
         return done;
     }
 
+    // Another user's program, doing what another_user does; killed with the test.
+    QProcess *AnotherUser(const QStringList &arguments) {
+        auto *process = new QProcess(this);
+        others_.push_back(process);
+        process->start(QStringLiteral("setpriv"),
+                       QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups"), QStringLiteral(ANOTHER_USER)} +
+                           arguments);
+        return process;
+    }
+
+    static bool Ready(QProcess &process) {
+        QByteArray output;
+        while (!output.contains("ready") && process.waitForReadyRead(10000)) {
+            output += process.readAllStandardOutput();
+        }
+        return output.contains("ready");
+    }
+
+    // Where the first copy answers: the runtime folder the test gives it.
+    fs::path SocketPath() const {
+        struct stat folder {};
+        ::stat(Folder().c_str(), &folder);
+        return Root() / "runtime" /
+               ("tavrelpd-" + std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino) +
+                ".socket");
+    }
+
+    // A second copy, as the user runs it: its status and what it said.
+    std::pair<int, QByteArray> RunASecondCopy() {
+        QProcess second;
+        second.setWorkingDirectory(Path(Folder()));
+        second.setProcessEnvironment(environment_);
+        second.start(QStringLiteral(PROGRAM));
+        second.waitForFinished(20000);
+        return {second.exitCode(), second.readAllStandardError()};
+    }
+
+    std::vector<QProcess *> others_;
+
 private slots:
     void initTestCase() { QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0); }
 
@@ -188,9 +236,18 @@ private slots:
         environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment_.insert(QStringLiteral("XDG_STATE_HOME"), Path(Root() / "state"));
         environment_.insert(QStringLiteral("HOME"), Path(Root() / "home"));
+        fs::create_directory(Root() / "runtime");
+        fs::permissions(Root() / "runtime", fs::perms::owner_all);
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(Root() / "runtime"));
     }
 
     void cleanup() {
+        for (QProcess *other : others_) {
+            other->kill();
+            other->waitForFinished();
+            delete other;
+        }
+        others_.clear();
         if (program_.state() != QProcess::NotRunning) {
             program_.kill();
             program_.waitForFinished();
@@ -514,6 +571,9 @@ private slots:
     void withoutWhatKeepsItSafeItDoesNotStart() {
         QFETCH(QStringList, limit);
         QFETCH(bool, asAnOrdinaryUser);
+        if (kSanitized && asAnOrdinaryUser) {
+            QSKIP("the address sanitizer itself needs more than one process");
+        }
         if (asAnOrdinaryUser) {
             RunAsAnOrdinaryUser();
         }
@@ -545,9 +605,9 @@ private slots:
         second.setWorkingDirectory(Path(Folder()));
         QProcessEnvironment environment = environment_;
         if (!sameSession) {
-            fs::create_directory(Root() / "runtime");
-            fs::permissions(Root() / "runtime", fs::perms::owner_all);
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(Root() / "runtime"));
+            fs::create_directory(Root() / "another runtime");
+            fs::permissions(Root() / "another runtime", fs::perms::owner_all);
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(Root() / "another runtime"));
         }
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(PROGRAM), {folder});
@@ -557,6 +617,116 @@ private slots:
         QCOMPARE(DataFile(), kApplied);
         QCOMPARE(FolderNames(), names);
 
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+    }
+
+    // Locks that another user may take, with no more than read access to the folder and its
+    // files, stop nothing; one on the folder itself is told, for another user's copy may hold it.
+    void locksOfAnotherUserStopNothing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("flock on the folder") << "flock"
+                                             << ".";
+        QTest::newRow("flock on tavrel.dat") << "flock"
+                                             << "tavrel.dat";
+        QTest::newRow("flock on TavrelPD.dat") << "flock"
+                                               << "TavrelPD.dat";
+        QTest::newRow("flock on TavrelPD.txt") << "flock"
+                                               << "TavrelPD.txt";
+        QTest::newRow("read lock on TavrelPD.dat") << "read-lock"
+                                                   << "TavrelPD.dat";
+    }
+
+    void locksOfAnotherUserStopNothing() {
+        if (::geteuid() != 0) {
+            QSKIP("needs root, to run a program as another user");
+        }
+        QFETCH(QString, how);
+        QFETCH(QString, what);
+        fs::permissions(Root(), fs::perms(0755));
+        fs::permissions(Folder(), fs::perms(0755));
+        QVERIFY(Ready(*AnotherUser({how, Path(Folder() / what.toStdString())})));
+
+        StartApplied();
+        QCOMPARE(StandardError().contains("another user may be working"), what == ".");
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+    }
+
+    // A socket of another user's put where the first copy answers is never believed; the first
+    // copy notices that its socket was replaced, makes it again, and answers its own user.
+    void secondCopyNeverBelievesAnotherUser() {
+        if (::geteuid() != 0) {
+            QSKIP("needs root, to run a program as another user");
+        }
+        fs::create_directory(Root() / "open");
+        fs::permissions(Root(), fs::perms(0755));
+        fs::permissions(Root() / "open", fs::perms::all);
+        StartApplied();
+        QVERIFY(Ready(*AnotherUser({QStringLiteral("answer"), Path(Root() / "open/squat")})));
+        fs::rename(Root() / "open/squat", SocketPath());
+
+        const auto [fooled, saidWhenFooled] = RunASecondCopy();
+        QCOMPARE(fooled, 3);
+        QVERIFY2(saidWhenFooled.contains("not believed"), saidWhenFooled);
+        QTRY_COMPARE_WITH_TIMEOUT(RunASecondCopy().first, 0, 10000);
+        QCOMPARE(DataFile(), kApplied);
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+    }
+
+    // The first copy acts on no request of another user's: it closes on the caller unanswered.
+    void requestOfAnotherUserIsIgnored() {
+        if (::geteuid() != 0) {
+            QSKIP("needs root, to run a program as another user");
+        }
+        fs::create_directory(Root() / "open");
+        fs::permissions(Root(), fs::perms(0755));
+        fs::permissions(Root() / "open", fs::perms::all);
+        StartApplied();
+        // The runtime folder and the socket are the user's alone; a second name for the socket,
+        // open to all, lets the other user reach it at all.
+        fs::create_hard_link(SocketPath(), Root() / "open/socket");
+        fs::permissions(Root() / "open/socket", fs::perms::all);
+        QProcess *asker = AnotherUser({QStringLiteral("ask"), Path(Root() / "open/socket")});
+        QVERIFY(asker->waitForFinished(10000));
+        QCOMPARE(asker->readAllStandardOutput(), QByteArray("nothing\n"));
+        QCOMPARE(RunASecondCopy().first, 0);
+    }
+
+    // Callers that connect and say nothing are closed within a moment, and only a few are taken
+    // at once, so that they can use up neither the program's descriptors nor its socket; a later
+    // second copy is answered, and the data file still goes back.
+    void idleCallersStallNothing() {
+        StartApplied({}, {QStringLiteral("prlimit"), QStringLiteral("--nofile=64")});
+        std::vector<int> callers;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        SocketPath().string().copy(address.sun_path, sizeof address.sun_path - 1);
+        for (int caller = 0; caller < 200; ++caller) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+                callers.push_back(fd);
+            } else {
+                ::close(fd);
+            }
+        }
+        QVERIFY(!callers.empty());
+        const auto closedOnThem = [&callers] {
+            return std::all_of(callers.begin(), callers.end(), [](int fd) {
+                char byte = 0;
+                return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(closedOnThem(), 5000);
+        for (const int fd : callers) {
+            ::close(fd);
+        }
+        QCOMPARE(RunASecondCopy().first, 0);
         program_.terminate();
         ExpectEnded(kCrashed);
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
