@@ -1,6 +1,9 @@
-// Speed of the description core beside the plainest code that does the same amount of work:
-// measuring beside one pass over the bytes, Apply beside one write, fsync and rename of the same
-// bytes. Prints Google Benchmark's figures, then each ratio to its baseline.
+// Speed of the description core beside the plainest code that does the same work: measuring
+// beside one pass over the bytes, Apply beside a durable replacement of the same bytes (write,
+// fsync, rename, and the folder's fsync, which makes the rename itself durable). Each size's
+// baseline runs right after its Apply, so that a machine that slows down as the run goes on
+// weighs on both alike. Prints Google Benchmark's figures, then each ratio to its baseline, then
+// the peak memory of an Apply of a 200 MB template.
 
 #include "tavrelpd/apply_description.h"
 
@@ -9,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,12 +59,19 @@ std::string Template(std::size_t size) {
     return text;
 }
 
+AppState StateWithTemplate(std::size_t size) {
+    AppState app;
+    app.txtTavrelPD = SharedText(std::string_view(Template(size)));
+    app.txtOldDscrptn = kMarker;
+    app.txtTavrel = SharedText(std::string_view("start-up\r\n"));
+    app.txtData = app.txtTavrel;
+    return app;
+}
+
 void Apply(benchmark::State &state) {
     // Apply and its baseline each work in a fresh folder of their own.
-    tavrelpd::testing::ScratchDirectory folder;
-    AppState app;
-    app.txtTavrelPD = Template(static_cast<std::size_t>(state.range(0)));
-    app.txtOldDscrptn = kMarker;
+    const tavrelpd::testing::ScratchDirectory folder;
+    AppState app = StateWithTemplate(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         if (!std::holds_alternative<Written>(ApplyDescription(app, "Hello world"))) {
             state.SkipWithError("Apply did not write");
@@ -71,9 +82,9 @@ void Apply(benchmark::State &state) {
 }
 
 void ApplyBaseline(benchmark::State &state) {
-    // Apply and its baseline each work in a fresh folder of their own.
-    tavrelpd::testing::ScratchDirectory folder;
+    const tavrelpd::testing::ScratchDirectory folder;
     const std::string bytes = Template(static_cast<std::size_t>(state.range(0)));
+    const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
         const int fd = ::open("tavrel.dat.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         const bool written =
@@ -83,21 +94,67 @@ void ApplyBaseline(benchmark::State &state) {
         if (fd >= 0) {
             ::close(fd);
         }
-        if (!written || ::rename("tavrel.dat.tmp", "tavrel.dat") != 0) {
+        if (!written || ::rename("tavrel.dat.tmp", "tavrel.dat") != 0 || ::fsync(directory) != 0) {
             state.SkipWithError("baseline write failed");
             break;
         }
     }
+    ::close(directory);
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(Measure)->RangeMultiplier(10)->Range(10, 100'000);
-BENCHMARK(MeasureBaseline)->RangeMultiplier(10)->Range(10, 100'000);
-BENCHMARK(Apply)->RangeMultiplier(4)->Range(1 << 10, 16 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ApplyBaseline)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 16 << 20)
-    ->Unit(benchmark::kMicrosecond);
+// The peak resident memory since the last reset, in bytes.
+std::size_t PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;) {
+        if (key == "VmHWM:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// What one Apply of a 200 MB template holds at its peak, in data texts beyond the template and
+// the start-up content: the old working text and the new one, and nothing else.
+void ApplyPeakMemory(benchmark::State &state) {
+    const tavrelpd::testing::ScratchDirectory folder;
+    constexpr std::size_t kSize = 200 << 20;
+    AppState app = StateWithTemplate(kSize);
+    ApplyDescription(app, "First");
+    for (auto _ : state) {
+        ResetPeakMemory();
+        const std::size_t before = PeakMemory(); // the template and one data text
+        ApplyDescription(app, "Second");
+        const double peak = static_cast<double>(PeakMemory());
+        state.counters["peak_MiB"] = peak / (1 << 20);
+        state.counters["data_texts"] =
+            (peak - static_cast<double>(before)) / static_cast<double>(kSize) + 1;
+    }
+}
+
+void RegisterBenchmarks() {
+    for (const std::int64_t length : {10, 100, 1'000, 10'000, 100'000}) {
+        benchmark::RegisterBenchmark("Measure", Measure)->Arg(length);
+        benchmark::RegisterBenchmark("MeasureBaseline", MeasureBaseline)->Arg(length);
+    }
+    for (const std::int64_t size : {1LL << 10, 4LL << 10, 16LL << 10, 64LL << 10, 256LL << 10,
+                                    1LL << 20, 4LL << 20, 16LL << 20, 64LL << 20, 256LL << 20}) {
+        benchmark::RegisterBenchmark("Apply", Apply)->Arg(size)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("ApplyBaseline", ApplyBaseline)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("ApplyPeakMemory", ApplyPeakMemory)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
 
 // The usual console table, then every figure set against its baseline of the same size.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -119,6 +176,9 @@ public:
         std::printf("\n%-28s %12s\n", "benchmark", "x baseline");
         for (const std::string &name : order_) {
             const std::size_t slash = name.find('/');
+            if (slash == std::string::npos) {
+                continue;
+            }
             const std::string baseline = name.substr(0, slash) + "Baseline" + name.substr(slash);
             if (const auto found = times_.find(baseline); found != times_.end()) {
                 std::printf("%-28s %12.2f\n", name.c_str(), times_[name] / found->second);
@@ -135,6 +195,7 @@ private:
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
+    RegisterBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -9,13 +9,14 @@ namespace tavrelpd {
 namespace {
 
 // The template with the description in the place of its first marker, under the line-end rule.
-std::string FilledTemplate(std::string_view pattern, std::size_t markerAt, std::size_t markerSize,
-                           std::string_view description) {
-    std::string text;
+TextBytes FilledTemplate(std::string_view pattern, std::size_t markerAt, std::size_t markerSize,
+                         std::string_view description) {
+    TextBytes text;
     text.reserve(pattern.size() - markerSize + description.size() + 2);
-    text.append(pattern.substr(0, markerAt))
-        .append(description)
-        .append(pattern.substr(markerAt + markerSize));
+    const std::string_view after = pattern.substr(markerAt + markerSize);
+    text.append(pattern.data(), markerAt)
+        .append(description.data(), description.size())
+        .append(after.data(), after.size());
     EndInOneLineEnd(text);
     return text;
 }
@@ -51,8 +52,8 @@ ApplyOutcome ApplyDescription(AppState &state, std::string_view description) try
     }
     // The old working text is still the file's until the new one is written; it is dropped only
     // then, so that an Apply holds at most the two.
-    return WriteAndKeep(state, SharedText(FilledTemplate(pattern, markerAt,
-                                                         state.txtOldDscrptn.size(), description)));
+    return WriteAndKeep(state, SharedText::Taking(FilledTemplate(
+                                   pattern, markerAt, state.txtOldDscrptn.size(), description)));
 } catch (const std::bad_alloc &) {
     return WriteFailed{"out of memory"};
 }

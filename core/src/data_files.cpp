@@ -7,15 +7,13 @@
 namespace tavrelpd {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 bool IsLineEndByte(char byte) {
     return byte == '\r' || byte == '\n';
 }
 
-bool LoadInto(AppState &state, std::string_view name, std::string &destination) {
+template <typename Text> bool LoadInto(AppState &state, std::string_view name, Text &destination) {
     state.strNoFile = name;
-    std::optional<std::string> content = ReadRegularFile(state.strNoFile);
+    std::optional<Text> content = ReadRegularFile<Text>(state.strNoFile);
     if (!content) {
         return false;
     }
@@ -27,13 +25,13 @@ bool LoadInto(AppState &state, std::string_view name, std::string &destination) 
 
 LoadResult LoadDataFiles(AppState &state, std::string &readme) {
     state.txtOldDscrptn = kMarker;
-    std::string data;
-    std::string pattern;
+    TextBytes data;
+    TextBytes pattern;
     const bool loaded = LoadInto(state, kDataFileName, data) &&
                         LoadInto(state, kTemplateFileName, pattern) &&
                         LoadInto(state, kReadmeFileName, readme);
-    state.txtTavrel = SharedText(std::move(data));
-    state.txtTavrelPD = SharedText(std::move(pattern));
+    state.txtTavrel = SharedText::Taking(std::move(data));
+    state.txtTavrelPD = SharedText::Taking(std::move(pattern));
     if (!loaded) {
         return LoadFailure{state.strNoFile};
     }
@@ -49,11 +47,6 @@ std::string_view TextLessLineEnd(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-void EndInOneLineEnd(std::string &text) {
-    text.resize(TextLessLineEnd(text).size());
-    text.append(kLineEnd);
 }
 
 WriteResult WriteDataFile(std::string_view bytes) {

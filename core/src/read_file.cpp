@@ -1,6 +1,7 @@
 #include "read_file.h"
 
 #include "tavrelpd/file_descriptor.h"
+#include "tavrelpd/text_bytes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -46,17 +47,18 @@ template <typename Take> bool ReadPieces(int fd, Take take) {
 
 } // namespace
 
-std::optional<std::string> ReadRegularFile(const std::string &name) {
+template <typename Text> std::optional<Text> ReadRegularFile(const std::string &name) {
     struct stat info {};
     const FileDescriptor file = OpenRegularFile(name, info);
     if (!file) {
         return std::nullopt;
     }
     try {
-        std::string content;
+        Text content;
         content.reserve(static_cast<std::size_t>(info.st_size));
-        if (!ReadPieces(file.get(),
-                        [&content](std::string_view piece) { content.append(piece); })) {
+        if (!ReadPieces(file.get(), [&content](std::string_view piece) {
+                content.append(piece.data(), piece.size());
+            })) {
             return std::nullopt;
         }
         return content;
@@ -64,6 +66,9 @@ std::optional<std::string> ReadRegularFile(const std::string &name) {
         return std::nullopt;
     }
 }
+
+template std::optional<std::string> ReadRegularFile<std::string>(const std::string &name);
+template std::optional<TextBytes> ReadRegularFile<TextBytes>(const std::string &name);
 
 FileLook LookAtRegularFile(const std::string &name) {
     struct stat info {};

@@ -11,8 +11,8 @@ namespace tavrelpd {
 
 // The whole of a regular file, or nothing if it is not one or cannot be read. A named pipe, a
 // device, a socket or a directory is never read: the program would hang on some of them and read
-// for ever from others.
-std::optional<std::string> ReadRegularFile(const std::string &name);
+// for ever from others. `Text` is a string of bytes: a data text or the readme.
+template <typename Text> std::optional<Text> ReadRegularFile(const std::string &name);
 
 // There is nothing by that name.
 struct Absent {};

@@ -486,7 +486,7 @@ TEST_F(WriteFaultTest, FileSystemFullDuringTheWrite) {
 TEST_F(WriteFaultTest, FileSystemFullDuringTheRestore) {
     EXPECT_TRUE(testing::RunInChild([this] {
         AppState state;
-        state.txtTavrel = SharedText(std::string(64 * 1024, 's'));
+        state.txtTavrel = SharedText(std::string_view(std::string(64 * 1024, 's')));
         state.txtWritten.written = FingerprintOf(kOld);
         state.blnAppliedDscrptn = true;
         if (!UnderASizeLimit()) {

@@ -65,7 +65,10 @@ std::string_view TextLessLineEnd(std::string_view text);
 
 // The data file's line-end rule: the text's own final line end, if it has one, gives way to
 // exactly one CR LF.
-void EndInOneLineEnd(std::string &text);
+template <typename Text> void EndInOneLineEnd(Text &text) {
+    text.resize(TextLessLineEnd(std::string_view(text.data(), text.size())).size());
+    text.append("\r\n");
+}
 
 // Replaces the data file with exactly these bytes, so that a reader sees either the old file
 // whole or the new one whole. A link named like the file is followed and stays a link; anything

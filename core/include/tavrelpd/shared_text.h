@@ -1,8 +1,9 @@
 #pragma once
 
+#include "tavrelpd/text_bytes.h"
+
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace tavrelpd {
@@ -13,11 +14,17 @@ namespace tavrelpd {
 class SharedText {
 public:
     SharedText() = default;
-    explicit SharedText(std::string bytes)
-        : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
+    explicit SharedText(std::string_view bytes) : SharedText(Taking(TextBytes(bytes))) {}
+
+    // A text made of these bytes, without a copy.
+    static SharedText Taking(TextBytes bytes) {
+        SharedText text;
+        text.bytes_ = std::make_shared<const TextBytes>(std::move(bytes));
+        return text;
+    }
 
     std::string_view view() const {
-        return bytes_ ? std::string_view(*bytes_) : std::string_view();
+        return bytes_ ? std::string_view(bytes_->data(), bytes_->size()) : std::string_view();
     }
     operator std::string_view() const { return view(); }
     std::size_t size() const { return view().size(); }
@@ -31,7 +38,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const std::string> bytes_;
+    std::shared_ptr<const TextBytes> bytes_;
 };
 
 } // namespace tavrelpd
