@@ -198,12 +198,13 @@ void frmHelp::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void InitHelpTables(const frmHelp &help) {
+// The quick help's entry is the help text that the window opens with, less its line end.
+void InitHelpTables() {
     Module1::strToggleCaptions(kReadmePage) = kQuickHelpButton;
     Module1::strToggleCaptions(kQuickHelpPage) = kReadmeButton;
     Module1::strHelpCaptions(kReadmePage) = kReadmeCaption;
     Module1::strHelpCaptions(kQuickHelpPage) = kQuickHelpCaption;
-    Module1::strHelpTexts(kQuickHelpPage) = TextLessLineEnd(help.HelpText());
+    Module1::strHelpTexts(kQuickHelpPage) = TextLessLineEnd(kQuickHelp);
 }
 
 } // namespace tavrelpd

@@ -46,7 +46,6 @@ public:
 
     // Without a readme there is only the quick help to show.
     void DisableToggle();
-    const std::string &HelpText() const { return txtHelpText_->text(); }
     bool InDataView() const { return blnPicZovlogoDblClicked_; }
 
 protected:
@@ -66,7 +65,7 @@ private:
 };
 
 // Fills the help tables' readme and quick-help entries, all but the readme text itself, which
-// the start-up load reads into strHelpTexts(1).
-void InitHelpTables(const frmHelp &help);
+// the start-up load reads into strHelpTexts(1). The window itself need not exist yet.
+void InitHelpTables();
 
 } // namespace tavrelpd

@@ -80,17 +80,32 @@ LoadedFolder LoadFolder() {
 }
 
 frmTavrelPD::frmTavrelPD(LoadedFolder folder, EndRun endRun)
-    : state_(std::move(folder.state)), frmHelp_(std::make_unique<frmHelp>()),
-      endRun_(std::move(endRun)) {
+    : state_(std::move(folder.state)), endRun_(std::move(endRun)) {
     setObjectName(QStringLiteral("frmTavrelPD"));
     SetUpFixedWindow(*this, 5070, 2115, kCaption);
     CreateControls();
-    InitHelpTables(*frmHelp_);
+    InitHelpTables();
     Module1::strHelpTexts(kReadmePage) = std::move(folder.readme);
     ShowLoaded(folder.loaded);
 }
 
 frmTavrelPD::~frmTavrelPD() = default;
+
+// Made when first shown: most runs never open it, and making it is a good part of start-up.
+frmHelp &frmTavrelPD::Help() {
+    if (!frmHelp_) {
+        frmHelp_ = std::make_unique<frmHelp>();
+        if (readmeMissing_) {
+            frmHelp_->DisableToggle();
+        }
+    }
+    return *frmHelp_;
+}
+
+// The help window is enabled exactly while it is shown.
+bool frmTavrelPD::HelpIsOpen() const {
+    return frmHelp_ && frmHelp_->isEnabled();
+}
 
 void frmTavrelPD::CreateControls() {
     const qreal scale = devicePixelRatioF();
@@ -117,7 +132,7 @@ void frmTavrelPD::CreateControls() {
     bttnHelp_ = NewButton(*this, "bttnHelp", tr("Help"));
     PlaceInTwips(*bttnHelp_, 2400, 1680, 1155, 375);
     bttnHelp_->setAccessibleDescription(tr("Opens the quick help and the readme"));
-    connect(bttnHelp_, &QPushButton::clicked, frmHelp_.get(), &frmHelp::ShowHelp);
+    connect(bttnHelp_, &QPushButton::clicked, this, [this] { Help().ShowHelp(); });
 
     txtNewDscrptn_ = new QLineEdit(QStringLiteral("Enter your program description here"), this);
     txtNewDscrptn_->setObjectName(QStringLiteral("txtNewDscrptn"));
@@ -177,7 +192,7 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     txtNewDscrptn_->setToolTip(where);
     widthMeter_->SetHint(where);
     if (failure->strNoFile == kReadmeFileName) {
-        frmHelp_->DisableToggle();
+        readmeMissing_ = true;
     } else {
         bttnApply_->setEnabled(false);
     }
@@ -210,7 +225,7 @@ void frmTavrelPD::ApplyClicked() {
                        emit writeFailed(QString::fromStdString(failed.reason));
                    },
                    [&](const Written &) {
-                       if (frmHelp_->isEnabled() && frmHelp_->InDataView()) {
+                       if (HelpIsOpen() && frmHelp_->InDataView()) {
                            frmHelp_->RefreshDataView(state_.txtData);
                        }
                        if (state_.blnDscrptnErr) {
@@ -248,7 +263,7 @@ void frmTavrelPD::ShowError(const QString &caption, qsizetype selStart, qsizetyp
 }
 
 void frmTavrelPD::LogoDoubleClicked() {
-    if (!frmHelp_->isEnabled()) {
+    if (!HelpIsOpen()) {
         return;
     }
     frmHelp_->EnterDataView(state_.txtData);

@@ -41,7 +41,7 @@ public:
     frmTavrelPD(LoadedFolder folder, EndRun endRun);
     ~frmTavrelPD() override;
 
-    frmHelp &Help() { return *frmHelp_; }
+    frmHelp &Help();
     AppState &State() { return state_; }
     // The file that could not be read at start-up, or nothing when all three were.
     const QString &MissingFile() const { return missingFile_; }
@@ -65,13 +65,15 @@ private:
     void ShowTitle();
     void ShowError(const QString &caption, qsizetype selStart, qsizetype selLength);
     void LogoDoubleClicked();
+    bool HelpIsOpen() const;
 
     AppState state_;
     std::unique_ptr<frmHelp> frmHelp_;
     EndRun endRun_;
     QString missingFile_;
     bool centred_ = false;
-    bool ended_ = false; // the run has ended: no more Applies
+    bool ended_ = false;         // the run has ended: no more Applies
+    bool readmeMissing_ = false; // so the help has only its quick help to show
 
     PictureBox *picZovlogo_;
     QPushButton *bttnExit_;

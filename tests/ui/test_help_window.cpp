@@ -50,7 +50,7 @@ private slots:
     void init() {
         Module1::Reset();
         help_ = std::make_unique<frmHelp>();
-        InitHelpTables(*help_);
+        InitHelpTables();
         Module1::strHelpTexts(kReadmePage) = kReadme;
     }
 
