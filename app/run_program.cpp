@@ -11,6 +11,7 @@
 #include "tell.h"
 
 #include "frm_tavrelpd.h"
+#include "pictures.h"
 
 #include <QApplication>
 
@@ -93,6 +94,7 @@ int RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian, co
     int onlyTheName = 1;
     QApplication application(onlyTheName, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProgramIcon());
 
     std::optional<EndOfRun> endOfRun;
     frmTavrelPD window(std::move(folder), [&endOfRun] {

@@ -33,12 +33,24 @@ QFont FittedFont(QFont font, const QString &caption, const QRect &room, Qt::Alig
     return font;
 }
 
+const QFont &FittedFontCache::For(const QFont &font, const QString &caption, const QRect &room,
+                                  Qt::Alignment alignment) {
+    if (!valid_ || font != font_ || caption != caption_ || room != room_) {
+        fitted_ = FittedFont(font, caption, room, alignment);
+        font_ = font;
+        caption_ = caption;
+        room_ = room;
+        valid_ = true;
+    }
+    return fitted_;
+}
+
 void CaptionButton::paintEvent(QPaintEvent *) {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
     const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    const QFont fitted = FittedFont(font(), option.text, room, Qt::AlignCenter);
+    const QFont &fitted = fitted_.For(font(), option.text, room, Qt::AlignCenter);
     painter.setFont(fitted);
     option.fontMetrics = QFontMetrics(fitted);
     painter.drawControl(QStyle::CE_PushButton, option);
@@ -47,7 +59,7 @@ void CaptionButton::paintEvent(QPaintEvent *) {
 void CaptionLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const QRect room = contentsRect();
-    painter.setFont(FittedFont(font(), text(), room, alignment()));
+    painter.setFont(fitted_.For(font(), text(), room, alignment()));
     style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), text(),
                           foregroundRole());
 }

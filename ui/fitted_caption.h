@@ -13,6 +13,21 @@ namespace tavrelpd {
 // desktop's font, so a large desktop font would otherwise cut captions off.
 QFont FittedFont(QFont font, const QString &caption, const QRect &room, Qt::Alignment alignment);
 
+// The fitted font of a caption, worked out again only when the font, the caption or its room
+// change, not on every paint.
+class FittedFontCache {
+public:
+    const QFont &For(const QFont &font, const QString &caption, const QRect &room,
+                     Qt::Alignment alignment);
+
+private:
+    QFont font_;
+    QString caption_;
+    QRect room_;
+    QFont fitted_;
+    bool valid_ = false;
+};
+
 // A push button whose caption is drawn in its fitted font.
 class CaptionButton : public QPushButton {
     Q_OBJECT
@@ -21,6 +36,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    FittedFontCache fitted_;
 };
 
 // A label whose caption is drawn in its fitted font.
@@ -31,6 +49,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    FittedFontCache fitted_;
 };
 
 } // namespace tavrelpd

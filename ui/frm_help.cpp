@@ -10,10 +10,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace tavrelpd {
 namespace {
@@ -37,9 +37,9 @@ const QString kQuickHelpButton = QStringLiteral("Quick Help");
 // alternating across the wrap.
 constexpr int kToggleWrap = 100;
 
-// These faces belong to one desktop system. Elsewhere the program's own sans face stands in at
-// the same size: asking Qt for a face that is not there would have it search every font for a
-// look-alike on each start.
+// These are Windows' faces. Elsewhere the program's own sans face stands in at the same size:
+// asking Qt for a face that is not there would have it search every font for a look-alike on
+// each start.
 QFont NamedFont(const QString &family, qreal points, bool bold) {
     QFont font = QApplication::font();
     if (QFontDatabase::hasFamily(family)) {
@@ -119,6 +119,7 @@ frmHelp::frmHelp()
 
     connect(bttnToggleHelp_, &QPushButton::clicked, this, &frmHelp::ToggleHelp);
     connect(bttnExitHelp_, &QPushButton::clicked, this, &frmHelp::CloseHelp);
+    new QShortcut(QKeySequence::Cancel, this, this, &frmHelp::CloseHelp);
     setEnabled(false);
 }
 
@@ -188,14 +189,6 @@ void frmHelp::ShowPage(std::string_view text, std::size_t size) {
 void frmHelp::closeEvent(QCloseEvent *event) {
     CloseHelp();
     event->ignore();
-}
-
-void frmHelp::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        CloseHelp();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 // The quick help's entry is the help text that the window opens with, less its line end.

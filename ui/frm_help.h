@@ -50,7 +50,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void ShowPage(std::string_view text, std::size_t size);

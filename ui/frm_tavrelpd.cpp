@@ -117,7 +117,7 @@ void frmTavrelPD::CreateControls() {
     picZovlogo_->setAccessibleName(tr("Logo"));
     picZovlogo_->setAccessibleDescription(
         tr("Double-click, or press Enter, while the help is open to view the data text"));
-    connect(picZovlogo_, &PictureBox::doubleClicked, this, &frmTavrelPD::LogoDoubleClicked);
+    connect(picZovlogo_, &PictureBox::activated, this, &frmTavrelPD::LogoDoubleClicked);
 
     bttnExit_ = NewButton(*this, "bttnExit", tr("Exit"));
     PlaceInTwips(*bttnExit_, 960, 1680, 1155, 375);
@@ -221,7 +221,7 @@ void frmTavrelPD::ApplyClicked() {
                    },
                    [&](const BadTemplate &) { txtNewDscrptn_->setText(kBadTemplateText); },
                    [&](const WriteFailed &failed) {
-                       ShowCaption(kCannotWriteCaption);
+                       ShowCaption(kCannotWriteCaption, true);
                        emit writeFailed(QString::fromStdString(failed.reason));
                    },
                    [&](const Written &) {
@@ -229,7 +229,7 @@ void frmTavrelPD::ApplyClicked() {
                            frmHelp_->RefreshDataView(state_.txtData);
                        }
                        if (state_.blnDscrptnErr) {
-                           ShowCaption(kCaption);
+                           ShowCaption(kCaption, false);
                        }
                    },
                },
@@ -237,9 +237,9 @@ void frmTavrelPD::ApplyClicked() {
 }
 
 // A screen reader hears the caption change, to an error and back.
-void frmTavrelPD::ShowCaption(const QString &caption) {
+void frmTavrelPD::ShowCaption(const QString &caption, bool isError) {
     setWindowTitle(caption);
-    state_.blnDscrptnErr = caption != kCaption;
+    state_.blnDscrptnErr = isError;
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
 }
@@ -256,7 +256,7 @@ void frmTavrelPD::changeEvent(QEvent *event) {
 }
 
 void frmTavrelPD::ShowError(const QString &caption, qsizetype selStart, qsizetype selLength) {
-    ShowCaption(caption);
+    ShowCaption(caption, true);
     // A line edit holds at most INT_MAX characters, so both fit its int positions.
     txtNewDscrptn_->setSelection(static_cast<int>(selStart), static_cast<int>(selLength));
     txtNewDscrptn_->setFocus();
@@ -287,7 +287,7 @@ void frmTavrelPD::closeEvent(QCloseEvent *event) {
         return;
     }
     event->ignore();
-    ShowCaption(kCannotWriteCaption);
+    ShowCaption(kCannotWriteCaption, true);
 }
 
 } // namespace tavrelpd

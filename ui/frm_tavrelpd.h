@@ -61,7 +61,7 @@ private:
     void CreateControls();
     void ShowLoaded(const LoadResult &loaded);
     void ApplyClicked();
-    void ShowCaption(const QString &caption);
+    void ShowCaption(const QString &caption, bool isError);
     void ShowTitle();
     void ShowError(const QString &caption, qsizetype selStart, qsizetype selLength);
     void LogoDoubleClicked();

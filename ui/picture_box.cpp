@@ -51,7 +51,7 @@ void PictureBox::SetPicture(const QPixmap &picture) {
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
-        emit doubleClicked();
+        emit activated();
     }
 }
 
@@ -60,7 +60,7 @@ void PictureBox::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        emit doubleClicked();
+        emit activated();
         break;
     default:
         QLabel::keyPressEvent(event);

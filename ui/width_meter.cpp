@@ -5,6 +5,7 @@
 
 #include "tavrelpd/width_measure.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace tavrelpd {
@@ -63,7 +64,16 @@ WidthMeter::WidthMeter(QLineEdit &box, const QString &hint) : QLabel(&box), box_
     small.setPointSizeF(small.pointSizeF() * 0.75);
     setFont(small);
     connect(&box_, &QLineEdit::textChanged, this, &WidthMeter::Update);
+    box_.installEventFilter(this);
     Update(box_.text());
+}
+
+// The meter keeps to the box's right end when the box changes size.
+bool WidthMeter::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == &box_ && event->type() == QEvent::Resize) {
+        Place();
+    }
+    return false;
 }
 
 void WidthMeter::SetHint(const QString &hint) {

@@ -20,6 +20,7 @@ public:
     void SetHint(const QString &hint);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

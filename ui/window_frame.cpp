@@ -1,6 +1,5 @@
 #include "window_frame.h"
 
-#include "pictures.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -14,10 +13,6 @@ void SetUpFixedWindow(QWidget &window, int widthTwips, int heightTwips, const QS
                           Qt::MSWindowsFixedSizeDialogHint);
     window.setFixedSize(TwipsSize(widthTwips, heightTwips));
     window.setWindowTitle(caption);
-    // Both windows show the program's icon, which is read once for all of them.
-    if (QApplication::windowIcon().isNull()) {
-        QApplication::setWindowIcon(ProgramIcon());
-    }
 }
 
 void CentreOnScreen(QWidget &window) {

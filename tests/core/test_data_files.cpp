@@ -2,6 +2,7 @@
 #include "tavrelpd/file_descriptor.h"
 
 #include "child_process.h"
+#include "named_case.h"
 #include "outcome_printers.h"
 #include "program_folder.h"
 
@@ -110,10 +111,6 @@ struct LoadFailureCase {
     Kind kind;
 };
 
-void PrintTo(const LoadFailureCase &testCase, std::ostream *out) {
-    *out << testCase.name;
-}
-
 class LoadFailureTest : public ::testing::TestWithParam<LoadFailureCase> {};
 
 // The load stops at the first file that cannot be read: what came before stays, nothing after it
@@ -152,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailureCase{"ReadmeIsADirectory", "TavrelPD.txt", Kind::Directory},
         LoadFailureCase{"ReadmeIsANamedPipe", "TavrelPD.txt", Kind::NamedPipe},
         LoadFailureCase{"ReadmeIsALinkToADirectory", "TavrelPD.txt", Kind::LinkToADirectory}),
-    [](const auto &testCase) { return testCase.param.name; });
+    testing::kRowName);
 
 TEST(TextLessLineEndTest, DropsOnlyTheFinalLineEnd) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -170,10 +167,6 @@ struct WriteCase {
     std::string text;
     std::string written;
 };
-
-void PrintTo(const WriteCase &testCase, std::ostream *out) {
-    *out << testCase.name;
-}
 
 class LineEndRuleTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -203,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"AllByteValues", AllByteValues(), AllByteValues() + "\r\n"},
         WriteCase{"Empty", "", "\r\n"}, WriteCase{"OneByte", "x", "x\r\n"},
         WriteCase{"OnlyALineEnd", "\n", "\r\n"}),
-    [](const auto &testCase) { return testCase.param.name; });
+    testing::kRowName);
 
 TEST(WriteDataFileTest, CreatesAMissingFileAndWritesBytesExactly) {
     ScratchDirectory scratch;
@@ -290,10 +283,6 @@ struct StartUpCase {
     std::string content;
 };
 
-void PrintTo(const StartUpCase &testCase, std::ostream *out) {
-    *out << testCase.name;
-}
-
 // A run whose Apply wrote `written` over the start-up content.
 AppState AppliedState(const std::string &startUp, const std::string &written) {
     AppState state;
@@ -321,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(StartUpContents, RestoreDataFileTest,
                                            StartUpCase{"NoLineEnd", "no line end"},
                                            StartUpCase{"AllByteValues", AllByteValues()},
                                            StartUpCase{"Empty", ""}, StartUpCase{"OneByte", "x"}),
-                         [](const auto &testCase) { return testCase.param.name; });
+                         testing::kRowName);
 
 TEST(RestoreDataFileTest, LeavesTheFileAloneWithoutAnApply) {
     ScratchDirectory scratch;
@@ -543,10 +532,6 @@ struct SpecialFileCase {
     Kind kind;
 };
 
-void PrintTo(const SpecialFileCase &testCase, std::ostream *out) {
-    *out << testCase.name;
-}
-
 class SpecialFileTest : public ::testing::TestWithParam<SpecialFileCase> {};
 
 // Only a regular file is replaced: a device, a pipe, a socket, a folder or a loop of links where
@@ -589,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileTest,
                                            SpecialFileCase{"LinkToADirectory",
                                                            Kind::LinkToADirectory},
                                            SpecialFileCase{"LinkLoop", Kind::LinkLoop}),
-                         [](const auto &testCase) { return testCase.param.name; });
+                         testing::kRowName);
 
 } // namespace
 } // namespace tavrelpd

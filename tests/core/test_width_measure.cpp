@@ -1,5 +1,6 @@
 #include "tavrelpd/width_measure.h"
 
+#include "named_case.h"
 #include "outcome_printers.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,6 @@ struct MeasureCase {
     std::string text;
     MeasureResult expected;
 };
-
-void PrintTo(const MeasureCase &testCase, std::ostream *out) {
-    *out << testCase.name;
-}
 
 class MeasureDescriptionTest : public ::testing::TestWithParam<MeasureCase> {};
 
@@ -50,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"NulByte", std::string("ab\0c", 4), InvalidCharacter{3}},
         MeasureCase{"BeyondSixteenBits", std::string(40000, 'a'), TooLong{160000, 25, 39975}},
         MeasureCase{"TotalBeyondSixteenBits", std::string(70000, 'm'), TooLong{420000, 16, 69984}}),
-    [](const auto &testCase) { return testCase.param.name; });
+    testing::kRowName);
 
 // Every one of the 256 byte values: the 66 listed characters have the width of their entry, and
 // nothing else is accepted, whatever the signedness of char makes of the high half.

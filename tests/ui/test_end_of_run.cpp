@@ -339,8 +339,8 @@ private slots:
                                                  << "kill" << 1;
         QTest::newRow("X window destroyed") << "x11"
                                             << "windowclose" << 0;
-        QTest::newRow("X window minimised") << "x11"
-                                            << "windowminimize" << 0;
+        QTest::newRow("X window unmapped, as a window manager minimises it") << "x11"
+                                                                             << "windowunmap" << 0;
     }
 
     void displayThatGoesRestores() {
@@ -370,7 +370,7 @@ private slots:
             QVERIFY(xdotool.waitForFinished(20000));
             QCOMPARE(xdotool.exitCode(), 0);
         }
-        if (how == QStringLiteral("windowminimize")) {
+        if (how == QStringLiteral("windowunmap")) {
             QVERIFY(!program_.waitForFinished(500));
             QCOMPARE(DataFile(), kApplied);
             program_.terminate();

@@ -184,6 +184,7 @@ private slots:
         help_->ShowHelp();
         clickToggle();
         enterDataView("data\r\n");
+        QVERIFY(QTest::qWaitForWindowActive(help_.get()));
         QTest::keyClick(text(), Qt::Key_Escape);
         QVERIFY(!help_->isVisible());
         help_->ShowHelp();

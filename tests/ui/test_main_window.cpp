@@ -77,8 +77,11 @@ private slots:
         QCOMPARE(fixture_.In<PictureBox>("picZovlogo")->size(), QSize(132, 68));
         QVERIFY(!fixture_.In<QLabel>("imgTI86")->pixmap().isNull());
         QVERIFY(!fixture_.In<QLabel>("imgPD")->pixmap().isNull());
-        QVERIFY(!window().windowIcon().isNull());
-        QVERIFY(!window().Help().windowIcon().isNull());
+        // The icon the program gives its windows, at every size a desktop shows beside one.
+        const QList<QSize> sizes = ProgramIcon().availableSizes();
+        for (const int size : {16, 24, 32, 48, 64, 128}) {
+            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        }
     }
 
     // On a screen scaled by two the pictures come with twice the pixels, not blown up.

@@ -2,31 +2,12 @@
 
 #include "accessible_events.h"
 #include "contrast.h"
+#include "pixels.h"
 #include "window_test.h"
 
 #include <QtTest>
 
 namespace tavrelpd {
-
-// What the meter's pixels show: whether any is red, and how far its most distinct pixel stands
-// out from the box's background.
-struct Ink {
-    bool red = false;
-    double contrast = 1;
-};
-
-Ink InkOf(const QImage &image, const QRect &area, const QColor &background) {
-    Ink ink;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            ink.red =
-                ink.red || (pixel.red() > pixel.green() + 80 && pixel.red() > pixel.blue() + 80);
-            ink.contrast = std::max(ink.contrast, ContrastRatio(pixel, background));
-        }
-    }
-    return ink;
-}
 
 class WidthMeterTest : public QObject {
     Q_OBJECT
@@ -96,12 +77,43 @@ private slots:
         QVERIFY(box.textMargins().right() >= meter->width());
 
         const QImage shown = box.grab().toImage();
-        const Ink ink = InkOf(shown, meter->geometry().adjusted(0, 3, 0, -3),
-                              box.palette().color(QPalette::Base));
+        const testing::Ink ink = testing::InkIn(shown, meter->geometry().adjusted(0, 3, 0, -3),
+                                                box.palette().color(QPalette::Base));
         QTEST(ink.red, "red");
         if (!meter->text().isEmpty()) {
-            QVERIFY2(ink.contrast >= kLegibleContrast, qPrintable(QString::number(ink.contrast)));
+            QVERIFY2(ink.contrast >= 4.5, qPrintable(QString::number(ink.contrast)));
         }
+    }
+
+    // The contrast arithmetic, against ratios that are known: black on white, a colour on itself,
+    // and a grey that the guidelines' own examples put just past 4.5 on white.
+    void contrastMatchesKnownRatios() {
+        const std::initializer_list<std::tuple<QColor, QColor, double>> known = {
+            {Qt::black, Qt::white, 21.0},
+            {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+            {QColor(200, 0, 0), QColor(200, 0, 0), 1.0},
+        };
+        for (const auto &[one, other, ratio] : known) {
+            QCOMPARE(qRound(ContrastRatio(one, other) * 100), qRound(ratio * 100));
+            QCOMPARE(qRound(testing::WcagContrast(one, other) * 100), qRound(ratio * 100));
+        }
+        // A colour made legible is as legible as it says, by the guidelines' own reckoning.
+        for (const QColor &background : {QColor(Qt::white), QColor(0x2a, 0x2a, 0x2a)}) {
+            QVERIFY(testing::WcagContrast(Legible(QColor(200, 0, 0), background, 7), background) >=
+                    7);
+        }
+    }
+
+    // The meter stays at the right end of its box when the box changes size.
+    void followsItsBoxsSize() {
+        QLineEdit box(QStringLiteral("Hello world"));
+        box.resize(270, 19);
+        auto *meter = new WidthMeter(box, QString());
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.resize(400, 19);
+        QTRY_VERIFY(qAbs(meter->geometry().right() - box.width()) < 8);
+        QVERIFY(box.textMargins().right() >= meter->width());
     }
 
     void typingOverASelectionKeepsTheFocus() {

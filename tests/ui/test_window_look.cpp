@@ -1,7 +1,7 @@
-#include "contrast.h"
 #include "frm_tavrelpd.h"
 #include "help_tables.h"
 
+#include "pixels.h"
 #include "window_test.h"
 
 #include <QLabel>
@@ -9,36 +9,6 @@
 #include <QtTest>
 
 namespace tavrelpd {
-
-// The pixels where a caption's letters are: those that change when the caption goes.
-QRect InkOf(QWidget &widget) {
-    const QImage with = widget.grab().toImage();
-    const QString caption = widget.property("text").toString();
-    widget.setProperty("text", QString());
-    const QImage without = widget.grab().toImage();
-    widget.setProperty("text", caption);
-    QRect ink;
-    for (int y = 0; y < with.height(); ++y) {
-        for (int x = 0; x < with.width(); ++x) {
-            if (with.pixel(x, y) != without.pixel(x, y)) {
-                ink |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return ink;
-}
-
-// How far the most distinct pixel of the widget stands out from the colour behind it.
-double StrongestContrast(QWidget &widget, const QColor &background) {
-    const QImage image = widget.grab().toImage();
-    double strongest = 1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            strongest = std::max(strongest, ContrastRatio(image.pixelColor(x, y), background));
-        }
-    }
-    return strongest;
-}
 
 // What the user sees of both windows: where each control is, captions whole at any desktop font,
 // and pictures and labels that read on a dark desktop.
@@ -134,7 +104,7 @@ private slots:
         for (QWidget *top : {static_cast<QWidget *>(&fixture_.Window()),
                              static_cast<QWidget *>(&fixture_.Window().Help())}) {
             for (QPushButton *button : top->findChildren<QPushButton *>()) {
-                const QRect ink = InkOf(*button);
+                const QRect ink = testing::CaptionInk(*button);
                 QVERIFY2(QRect(2, 2, button->width() - 4, button->height() - 4).contains(ink),
                          qPrintable(button->text()));
             }
@@ -142,7 +112,7 @@ private slots:
                 if (label->text().isEmpty() || !label->isVisible()) {
                     continue;
                 }
-                const QRect ink = InkOf(*label);
+                const QRect ink = testing::CaptionInk(*label);
                 QVERIFY2(!ink.isEmpty() && ink.right() < label->width() - 1 && ink.top() > 0 &&
                              ink.bottom() < label->height() - 1,
                          qPrintable(label->text()));
@@ -164,41 +134,53 @@ private slots:
             roomy.setFont(caption->font());
             roomy.resize(caption->size() * 3);
             // Letters placed half a pixel apart may smooth into one more column or row.
-            const QSize drawn = InkOf(*caption).size();
-            const QSize plain = InkOf(roomy).size();
+            const QSize drawn = testing::CaptionInk(*caption).size();
+            const QSize plain = testing::CaptionInk(roomy).size();
             QVERIFY2(qAbs(drawn.width() - plain.width()) <= 1 &&
                          qAbs(drawn.height() - plain.height()) <= 1,
                      name);
         }
     }
 
-    // On a dark desktop the title, the credits and the logo read as well as on a light one.
-    void picturesAndLabelsReadOnADarkDesktop_data() {
+    // On a dark desktop the title, the credits, the logo and the width meter read as well as on
+    // a light one, also when the desktop turns dark while the window is open.
+    void everythingReadsOnADarkDesktop_data() {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<bool>("turnsDarkWhileOpen");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("turns dark while open") << true << true;
     }
 
-    void picturesAndLabelsReadOnADarkDesktop() {
+    void everythingReadsOnADarkDesktop() {
         QFETCH(bool, dark);
-        if (dark) {
+        QFETCH(bool, turnsDarkWhileOpen);
+        if (dark && !turnsDarkWhileOpen) {
             QApplication::setPalette(testing::DarkPalette());
         }
-        open();
-        const QColor background = fixture_.Window().palette().color(QPalette::Window);
-        for (const char *name :
-             {"imgPD", "lblCredit1", "lblCredit2", "lblCredit3", "lblCredit4", "picZovlogo"}) {
-            QWidget *shown = testing::Find<QWidget>(fixture_.Window(), name);
-            const double contrast =
-                StrongestContrast(*shown, QString::fromLatin1(name) == "picZovlogo"
-                                              ? testing::Find<QLabel>(fixture_.Window(), name)
-                                                    ->pixmap()
-                                                    .toImage()
-                                                    .pixelColor(2, 2)
-                                              : background);
-            QVERIFY2(contrast >= kLegibleContrast,
-                     qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
+        frmTavrelPD &window = fixture_.Open();
+        if (turnsDarkWhileOpen) {
+            QApplication::setPalette(testing::DarkPalette());
         }
+        QTRY_COMPARE(window.palette().color(QPalette::Window).lightness() < 128, dark);
+        const QColor background = window.palette().color(QPalette::Window);
+        for (const char *name : {"imgPD", "lblCredit1", "lblCredit2", "lblCredit3", "lblCredit4"}) {
+            const double contrast =
+                testing::InkOfWidget(*testing::Find<QWidget>(window, name), background).contrast;
+            QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
+        }
+        // The logo has a light backing of its own, and is judged against it.
+        auto *logo = fixture_.In<QLabel>("picZovlogo");
+        QVERIFY(testing::InkOfWidget(*logo, logo->pixmap().toImage().pixelColor(2, 2)).contrast >=
+                4.5);
+        // The meter's reading, over the limit, in red that reads on the box.
+        fixture_.Box()->setText(QString(17, u'm'));
+        auto *meter = fixture_.In<QLabel>("lblWidthMeter");
+        const testing::Ink reading =
+            testing::InkIn(fixture_.Box()->grab().toImage(), meter->geometry(),
+                           fixture_.Box()->palette().color(QPalette::Base));
+        QVERIFY(reading.red);
+        QVERIFY2(reading.contrast >= 4.5, qPrintable(QString::number(reading.contrast)));
     }
 };
 
