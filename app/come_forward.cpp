@@ -19,10 +19,11 @@ constexpr int kLookEveryMs = 25;
 // and taskbar entry for the second copy end here, where its request was answered.
 void CompleteStartup(const std::string &startupId) {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || startupId.empty()) {
+    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || connection == nullptr ||
+        startupId.empty()) {
         return;
     }
-    xcb_connection_t *connection = x11->connection();
     const char *names[] = {"_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
     xcb_atom_t atoms[2];
     for (int index = 0; index < 2; ++index) {

@@ -8,16 +8,21 @@
 #include "exit_status.h"
 #include "guardian.h"
 #include "one_copy.h"
+#include "remembered_folder.h"
 #include "tell.h"
 
 #include "frm_tavrelpd.h"
 #include "pictures.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -88,14 +93,45 @@ std::string WholePath() {
     return path;
 }
 
-int RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian, const Locked &locked,
-              char *argv[], const std::function<void(frmTavrelPD &)> &whenShown) {
+bool HoldsADataFile(const std::string &folder) {
+    struct stat info {};
+    return ::stat((folder + "/tavrel.dat").c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The folder given; without one, the current folder, unless it lacks Tavrel's data file and the
+// folder last worked in has it, as when the program is started from the desktop's menu.
+std::string FolderToWorkIn(const WorkIn &workIn) {
+    if (workIn.folder) {
+        return *workIn.folder;
+    }
+    if (HoldsADataFile(".")) {
+        return ".";
+    }
+    const std::optional<std::string> remembered = RememberedFolder();
+    if (!remembered || !HoldsADataFile(*remembered)) {
+        return ".";
+    }
+    Tell("'tavrel.dat' is missing in " + Quoted(WholePath()) + "; working in " +
+         Quoted(*remembered) + ", the folder last worked in");
+    return *remembered;
+}
+
+// How a window's run ended: with this status, and where the user chose to work next, if anywhere.
+struct WindowEnded {
+    int status;
+    std::optional<std::string> nextFolder;
+};
+
+WindowEnded RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian,
+                      const Locked &locked, char *argv[],
+                      const std::function<void(frmTavrelPD &)> &whenShown) {
     // The command line has been read: Qt gets no options of its own.
     int onlyTheName = 1;
     QApplication application(onlyTheName, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramIcon());
 
+    const bool foundAllThree = std::holds_alternative<Loaded>(folder.loaded);
     std::optional<EndOfRun> endOfRun;
     frmTavrelPD window(std::move(folder), [&endOfRun] {
         if (!endOfRun->UserEnds()) {
@@ -108,9 +144,19 @@ int RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian, co
     QObject::connect(&window, &frmTavrelPD::writeFailed, &window, [](const QString &reason) {
         Tell("Apply could not write tavrel.dat: " + reason.toStdString());
     });
+    // Another folder ends this run as Exit does; the next begins there once this one is settled.
+    std::optional<std::string> nextFolder;
+    QObject::connect(&window, &frmTavrelPD::folderChosen, &window,
+                     [&window, &nextFolder](const QString &chosen) {
+                         nextFolder = QFile::encodeName(chosen).toStdString();
+                         if (!window.close()) {
+                             nextFolder.reset();
+                         }
+                     });
     if (!window.MissingFile().isEmpty()) {
         Tell(Quoted(window.MissingFile().toStdString()) + " is missing in " + Quoted(place.folder) +
-             "; start the program on Tavrel's folder: tavrelpd FOLDER");
+             "; choose Tavrel's folder in the window (Ctrl+O), or start the program on it: "
+             "tavrelpd FOLDER");
     }
     if (locked.othersMayWork) {
         Tell("someone else holds a lock on " + Quoted(place.folder) +
@@ -127,11 +173,27 @@ int RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian, co
     window.show();
     const auto watch = WatchForADestroyedWindow(
         window, [&endOfRun] { QCoreApplication::exit(endOfRun->MustEnd()); });
+    if (foundAllThree) {
+        // Once the window is up: remembering costs the start nothing.
+        QTimer::singleShot(0, &window, [&place] { RememberFolder(place.folder); });
+    }
     if (whenShown) {
         whenShown(window);
     }
     QApplication::exec();
-    return endOfRun->MustEnd();
+    return {endOfRun->MustEnd(), nextFolder};
+}
+
+// The program again, on the folder chosen, in this process: the run here is settled and its
+// guardian gone, and the locks close with the old program.
+int WorkInAnotherFolder(char *argv[], const std::string &folder) {
+    std::fflush(nullptr);
+    char separator[] = "--";
+    std::string chosen = folder;
+    char *arguments[] = {argv[0], separator, chosen.data(), nullptr};
+    ::execv("/proc/self/exe", arguments);
+    return Say(kBadCommandLine,
+               "cannot start again on " + Quoted(folder) + ": " + std::strerror(errno));
 }
 
 } // namespace
@@ -142,7 +204,7 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
     if (const auto *answered = std::get_if<Answered>(&commandLine)) {
         return answered->status;
     }
-    const std::string folder = std::get<WorkIn>(commandLine).folder.value_or(".");
+    const std::string folder = FolderToWorkIn(std::get<WorkIn>(commandLine));
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         return Say(kBadCommandLine, "there is no folder " + Quoted(folder));
@@ -187,10 +249,14 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
     }
     Guardian &guardian = *std::get<std::unique_ptr<Guardian>>(started);
     loaded.state.witness = &guardian;
-    const int status = RunWindow(std::move(loaded), place, guardian, locked, argv, whenShown);
+    const WindowEnded ended =
+        RunWindow(std::move(loaded), place, guardian, locked, argv, whenShown);
+    if (ended.nextFolder) {
+        return WorkInAnotherFolder(argv, *ended.nextFolder);
+    }
     // The data file is settled: what is left, the system frees faster than a teardown would.
     std::fflush(nullptr);
-    std::_Exit(status);
+    std::_Exit(ended.status);
 }
 
 } // namespace tavrelpd

@@ -1,6 +1,7 @@
 #include "fitted_caption.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -43,6 +44,14 @@ const QFont &FittedFontCache::For(const QFont &font, const QString &caption, con
         valid_ = true;
     }
     return fitted_;
+}
+
+void CaptionButton::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void CaptionButton::paintEvent(QPaintEvent *) {

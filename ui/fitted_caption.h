@@ -35,6 +35,8 @@ public:
     CaptionButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent) {}
 
 protected:
+    // Enter presses the focused button, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -71,13 +71,15 @@ QString SizeText(std::size_t n) {
     return QStringLiteral(" %1 Kb").arg(n);
 }
 
-frmHelp::frmHelp()
-    : bttnToggleHelp_(new CaptionButton(kReadmeButton, this)), txtFilesize_(new QLineEdit(this)),
+frmHelp::frmHelp(QWidget *owner)
+    : QWidget(owner), bttnToggleHelp_(new CaptionButton(kReadmeButton, this)),
+      txtFilesize_(new QLineEdit(this)),
       bttnExitHelp_(new CaptionButton(QStringLiteral("Done"), this)),
       txtHelpText_(new HelpTextBox(this)),
       lblSizeIndic_(new CaptionLabel(QStringLiteral("File Size:"), this)) {
     setObjectName(QStringLiteral("frmHelp"));
-    SetUpFixedWindow(*this, 5415, 2085, kQuickHelpCaption);
+    // A dialog of the main window's: it stays above it and has no taskbar entry of its own.
+    SetUpFixedWindow(*this, Qt::Dialog, 5415, 2085, kQuickHelpCaption);
 
     bttnToggleHelp_->setObjectName(QStringLiteral("bttnToggleHelp"));
     PlaceInTwips(*bttnToggleHelp_, 120, 40, 1095, 375);
@@ -126,8 +128,8 @@ frmHelp::frmHelp()
 // The text holds the focus as the window opens, as the description box does in the main window.
 void frmHelp::ShowHelp() {
     setEnabled(true);
-    show();
     CentreOnScreen(*this);
+    show();
     raise();
     activateWindow();
     txtHelpText_->setFocus();
@@ -156,6 +158,9 @@ void frmHelp::EnterDataView(std::string_view text) {
     lblSizeIndic_->show();
     txtFilesize_->show();
     blnPicZovlogoDblClicked_ = true;
+    // Opened from the main window, by keyboard too: the data view comes to the front.
+    raise();
+    activateWindow();
 }
 
 // The size is that of the data text exactly as it was written, line end and all.

@@ -36,7 +36,8 @@ QString SizeText(std::size_t n);
 class frmHelp : public QWidget {
     Q_OBJECT
 public:
-    frmHelp();
+    // Belongs to `owner`, the main window, where there is one.
+    explicit frmHelp(QWidget *owner = nullptr);
 
     void ShowHelp();
     void ToggleHelp();

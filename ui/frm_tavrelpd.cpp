@@ -15,11 +15,17 @@
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include <climits>
 
@@ -82,7 +88,7 @@ LoadedFolder LoadFolder() {
 frmTavrelPD::frmTavrelPD(LoadedFolder folder, EndRun endRun)
     : state_(std::move(folder.state)), endRun_(std::move(endRun)) {
     setObjectName(QStringLiteral("frmTavrelPD"));
-    SetUpFixedWindow(*this, 5070, 2115, kCaption);
+    SetUpFixedWindow(*this, Qt::Window, 5070, 2115, kCaption);
     CreateControls();
     InitHelpTables();
     Module1::strHelpTexts(kReadmePage) = std::move(folder.readme);
@@ -94,7 +100,7 @@ frmTavrelPD::~frmTavrelPD() = default;
 // Made when first shown: most runs never open it, and making it is a good part of start-up.
 frmHelp &frmTavrelPD::Help() {
     if (!frmHelp_) {
-        frmHelp_ = std::make_unique<frmHelp>();
+        frmHelp_ = std::make_unique<frmHelp>(this);
         if (readmeMissing_) {
             frmHelp_->DisableToggle();
         }
@@ -141,7 +147,13 @@ void frmTavrelPD::CreateControls() {
     txtNewDscrptn_->setAccessibleName(tr("Program description"));
     widthMeter_ = new WidthMeter(
         *txtNewDscrptn_, tr("At most 100 width units of letters, digits, spaces and i I | : !"));
+    connect(widthMeter_, &WidthMeter::clicked, this, &frmTavrelPD::MeterClicked);
     connect(txtNewDscrptn_, &QLineEdit::returnPressed, bttnApply_, &QPushButton::animateClick);
+    txtNewDscrptn_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(txtNewDscrptn_, &QLineEdit::customContextMenuRequested, this,
+            &frmTavrelPD::ShowBoxMenu);
+    txtNewDscrptn_->installEventFilter(this);
+    setAcceptDrops(true);
 
     QLabel *imgTI86 = NewPicture(*this, "imgTI86", tr("Calculator"));
     PlaceInTwips(*imgTI86, 120, 1320, 540, 525);
@@ -166,7 +178,9 @@ void frmTavrelPD::CreateControls() {
     setTabOrder(bttnExit_, picZovlogo_);
     txtNewDscrptn_->setFocus();
 
-    new QShortcut(QKeySequence::HelpContents, this, bttnHelp_, &QPushButton::click);
+    // F1 and the keys for quitting work in the help window too.
+    new QShortcut(QKeySequence::HelpContents, this, bttnHelp_, &QPushButton::click,
+                  Qt::ApplicationShortcut);
     // The desktop's keys for quitting; a desktop that names none gets the usual Ctrl+Q.
     QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
     if (quit.isEmpty()) {
@@ -174,20 +188,32 @@ void frmTavrelPD::CreateControls() {
     }
     auto *quitKeys = new QShortcut(this);
     quitKeys->setKeys(quit);
+    quitKeys->setContext(Qt::ApplicationShortcut);
     connect(quitKeys, &QShortcut::activated, bttnExit_, &QPushButton::click);
+    new QShortcut(QKeySequence::Open, this, this, &frmTavrelPD::ChooseFolder);
+    new QShortcut(QKeySequence::Cancel, this, this, [this] {
+        if (HelpIsOpen()) {
+            frmHelp_->CloseHelp();
+        }
+    });
 }
 
-// The box's tool tip always names the folder the program works in.
+// The box's tool tip always names the folder the program works in. A missing file leaves its
+// message in the box, and the way to another folder in the meter's place, where it is seen without
+// hovering.
 void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     const auto *failure = std::get_if<LoadFailure>(&loaded);
     if (failure == nullptr) {
-        txtNewDscrptn_->setToolTip(tr("Works in %1.").arg(QDir::currentPath()));
+        txtNewDscrptn_->setToolTip(
+            tr("Works in %1. Ctrl+O chooses another folder.").arg(QDir::currentPath()));
         return;
     }
     missingFile_ = QString::fromStdString(failure->strNoFile);
     txtNewDscrptn_->setText(kMissingFileText.arg(missingFile_));
-    const QString where = tr("Looked for in %1. Start the program on Tavrel's folder, the one "
-                             "that holds tavrel.dat, TavrelPD.dat and TavrelPD.txt.")
+    widthMeter_->HoldOwnText(tr("choose folder (Ctrl+O)"));
+    const QString where = tr("Looked for in %1. Choose Tavrel's folder, the one that holds "
+                             "tavrel.dat, TavrelPD.dat and TavrelPD.txt, with Ctrl+O, the box's "
+                             "menu, or by dropping the folder on this window.")
                               .arg(QDir::currentPath());
     txtNewDscrptn_->setToolTip(where);
     widthMeter_->SetHint(where);
@@ -208,21 +234,38 @@ void frmTavrelPD::ApplyClicked() {
     if (ended_) {
         return; // a click that was on its way when the run ended
     }
+    if (widthMeter_->HoldsOwnText()) {
+        // The box holds the program's own message, which is no description: ready it for one.
+        txtNewDscrptn_->selectAll();
+        txtNewDscrptn_->setFocus();
+        return;
+    }
     const DescriptionText description = ToDescriptionText(txtNewDscrptn_->text());
+    const auto notApplied = [this](const QString &why) {
+        TellOutcome(tr("not applied"), tr("Not applied: %1").arg(why), true);
+    };
     std::visit(Overloaded{
                    [&](const InvalidCharacter &invalid) {
                        const std::size_t index = invalid.position - 1;
                        ShowError(kInvalidCharacterCaption, description.StartOf(index),
                                  description.LengthOf(index));
+                       notApplied(tr("the selected character has no width in the shells' font."));
                    },
                    [&](const TooLong &tooLong) {
                        const qsizetype start = description.StartOf(tooLong.selStart);
                        ShowError(kTooLongCaption, start, txtNewDscrptn_->text().size() - start);
+                       notApplied(tr("the description is wider than 100 units; about the "
+                                     "selected part does not fit."));
                    },
-                   [&](const BadTemplate &) { txtNewDscrptn_->setText(kBadTemplateText); },
+                   [&](const BadTemplate &) {
+                       txtNewDscrptn_->setText(kBadTemplateText);
+                       widthMeter_->HoldOwnText(QString());
+                       notApplied(tr("TavrelPD.dat holds no place for a description."));
+                   },
                    [&](const WriteFailed &failed) {
                        ShowCaption(kCannotWriteCaption, true);
                        emit writeFailed(QString::fromStdString(failed.reason));
+                       notApplied(tr("tavrel.dat could not be written."));
                    },
                    [&](const Written &) {
                        if (HelpIsOpen() && frmHelp_->InDataView()) {
@@ -231,9 +274,101 @@ void frmTavrelPD::ApplyClicked() {
                        if (state_.blnDscrptnErr) {
                            ShowCaption(kCaption, false);
                        }
+                       if (description.bytes.empty()) {
+                           TellOutcome(tr("put back"),
+                                       tr("Applied: tavrel.dat holds its start-up content again."),
+                                       false);
+                       } else {
+                           TellOutcome(tr("applied"),
+                                       tr("Applied: Tavrel's next program carries the "
+                                          "description."),
+                                       false);
+                       }
                    },
                },
                ApplyDescription(state_, description.bytes));
+}
+
+// Shown in the meter's place, where the eye already is, and told to a screen reader through the
+// description of whichever control has the focus, the box or a button.
+void frmTavrelPD::TellOutcome(const QString &shown, const QString &spoken, bool failed) {
+    widthMeter_->ShowOutcome(shown, spoken, failed);
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    if (button == nullptr) {
+        return;
+    }
+    const QString usual = button->accessibleDescription();
+    button->setAccessibleDescription(spoken + QLatin1Char(' ') + usual);
+    QTimer::singleShot(WidthMeter::kOutcomeShownMs, button,
+                       [button, usual] { button->setAccessibleDescription(usual); });
+}
+
+void frmTavrelPD::ChooseFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Choose Tavrel's folder"), QDir::currentPath(), QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty()) {
+        emit folderChosen(folder);
+    }
+}
+
+void frmTavrelPD::MeterClicked() {
+    if (widthMeter_->HoldsOwnText() && !missingFile_.isEmpty()) {
+        ChooseFolder();
+    }
+}
+
+// The box's own menu, with the way to another folder at its end.
+void frmTavrelPD::ShowBoxMenu(const QPoint &where) {
+    QMenu *menu = txtNewDscrptn_->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    QAction *choose =
+        menu->addAction(tr("Choose Tavrel's Folder..."), this, &frmTavrelPD::ChooseFolder);
+    choose->setShortcut(QKeySequence::Open);
+    choose->setObjectName(QStringLiteral("actChooseFolder"));
+    menu->popup(txtNewDscrptn_->mapToGlobal(where));
+}
+
+// A folder dragged from a file manager, onto the window or its box: the one folder it names.
+QString frmTavrelPD::DroppedFolder(const QMimeData *dropped) {
+    if (dropped == nullptr || !dropped->hasUrls() || dropped->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = dropped->urls().first();
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() ? url.toLocalFile()
+                                                                     : QString();
+}
+
+bool frmTavrelPD::TakeDrop(QEvent *event) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!DroppedFolder(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString folder = DroppedFolder(drop->mimeData());
+        if (!folder.isEmpty()) {
+            drop->acceptProposedAction();
+            emit folderChosen(folder);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The box would take a dropped folder's path for text; the window takes the folder instead.
+bool frmTavrelPD::eventFilter(QObject *watched, QEvent *event) {
+    return watched == txtNewDscrptn_ && TakeDrop(event);
+}
+
+void frmTavrelPD::dragEnterEvent(QDragEnterEvent *event) {
+    TakeDrop(event);
+}
+
+void frmTavrelPD::dropEvent(QDropEvent *event) {
+    TakeDrop(event);
 }
 
 // A screen reader hears the caption change, to an error and back.
@@ -269,11 +404,13 @@ void frmTavrelPD::LogoDoubleClicked() {
     frmHelp_->EnterDataView(state_.txtData);
 }
 
+// The first keystroke replaces the text the box opens with.
 void frmTavrelPD::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!centred_) {
         centred_ = true;
         CentreOnScreen(*this);
+        txtNewDscrptn_->selectAll();
     }
 }
 

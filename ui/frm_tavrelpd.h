@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPushButton;
 
 namespace tavrelpd {
@@ -48,13 +49,21 @@ public:
     // Says where the user looks for the folder's details that another user may work there too.
     void NoteOthersMayWorkHere();
 
+    // Opens the chooser for another folder to work in.
+    void ChooseFolder();
+
 signals:
     // An Apply could not write the data file, for this reason.
     void writeFailed(const QString &reason);
+    // The user chose another folder to work in: the run here is to end, and one there to begin.
+    void folderChosen(const QString &folder);
 
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -65,6 +74,11 @@ private:
     void ShowTitle();
     void ShowError(const QString &caption, qsizetype selStart, qsizetype selLength);
     void LogoDoubleClicked();
+    void TellOutcome(const QString &shown, const QString &spoken, bool failed);
+    void MeterClicked();
+    void ShowBoxMenu(const QPoint &where);
+    static QString DroppedFolder(const QMimeData *dropped);
+    bool TakeDrop(QEvent *event);
     bool HelpIsOpen() const;
 
     AppState state_;

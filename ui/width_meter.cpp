@@ -6,6 +6,7 @@
 #include "tavrelpd/width_measure.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace tavrelpd {
@@ -13,35 +14,8 @@ namespace {
 
 const QColor kWarningRed(200, 0, 0);
 
-struct Reading {
-    QString shown;
-    QString spoken;
-    bool beyondLimit;
-};
-
 QString Figure(std::size_t total) {
     return QStringLiteral("%1/%2").arg(total).arg(kWidthLimit);
-}
-
-Reading Read(const QString &description) {
-    if (description.isEmpty()) {
-        return {QString(), QString(), false};
-    }
-    const MeasureResult measured = MeasureDescription(ToDescriptionText(description).bytes);
-    if (std::holds_alternative<InvalidCharacter>(measured)) {
-        return {WidthMeter::tr("invalid"), WidthMeter::tr("Holds a character the shells lack."),
-                true};
-    }
-    const std::size_t total = std::holds_alternative<Fits>(measured)
-                                  ? std::get<Fits>(measured).total
-                                  : std::get<TooLong>(measured).total;
-    const bool beyond = total > kWidthLimit;
-    return {Figure(total),
-            (beyond ? WidthMeter::tr("%1 of %2 width units: too wide.")
-                    : WidthMeter::tr("%1 of %2 width units."))
-                .arg(total)
-                .arg(kWidthLimit),
-            beyond};
 }
 
 // Halfway between the box's text and its background, as far as legibility allows.
@@ -57,15 +31,80 @@ QColor Muted(const QPalette &colours) {
 WidthMeter::WidthMeter(QLineEdit &box, const QString &hint) : QLabel(&box), box_(box), hint_(hint) {
     setObjectName(QStringLiteral("lblWidthMeter"));
     setAccessibleName(tr("Description width"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setContentsMargins(0, 0, 1, 0); // the last figure's edge stays whole
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.75);
     setFont(small);
+    outcome_.setSingleShot(true);
+    outcome_.setInterval(kOutcomeShownMs);
+    connect(&outcome_, &QTimer::timeout, this, &WidthMeter::Update);
     connect(&box_, &QLineEdit::textChanged, this, &WidthMeter::Update);
+    connect(&box_, &QLineEdit::textEdited, this, [this] { ownText_ = false; });
     box_.installEventFilter(this);
-    Update(box_.text());
+    Update();
+}
+
+void WidthMeter::SetHint(const QString &hint) {
+    hint_ = hint;
+    Describe();
+}
+
+void WidthMeter::HoldOwnText(const QString &action) {
+    ownText_ = true;
+    action_ = action;
+    Update();
+}
+
+void WidthMeter::ShowOutcome(const QString &shown, const QString &spoken, bool failed) {
+    Show(shown, spoken, failed ? Ink::Warning : Ink::Text);
+    outcome_.start();
+}
+
+// The reading of the box as it now is. Typing, or the end of an outcome's time, brings it back.
+void WidthMeter::Update() {
+    if (outcome_.isActive()) {
+        outcome_.stop();
+    }
+    const QString description = box_.text();
+    if (ownText_) {
+        Show(action_, QString(), Ink::Muted);
+        setCursor(action_.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        return;
+    }
+    unsetCursor();
+    if (description.isEmpty()) {
+        Show(QString(), QString(), Ink::Muted);
+        return;
+    }
+    const MeasureResult measured = MeasureDescription(ToDescriptionText(description).bytes);
+    if (std::holds_alternative<InvalidCharacter>(measured)) {
+        Show(tr("invalid"), tr("Holds a character the shells lack."), Ink::Warning);
+        return;
+    }
+    const std::size_t total = std::holds_alternative<Fits>(measured)
+                                  ? std::get<Fits>(measured).total
+                                  : std::get<TooLong>(measured).total;
+    const bool beyond = total > kWidthLimit;
+    Show(Figure(total),
+         (beyond ? tr("%1 of %2 width units: too wide.") : tr("%1 of %2 width units."))
+             .arg(total)
+             .arg(kWidthLimit),
+         beyond ? Ink::Warning : Ink::Muted);
+}
+
+void WidthMeter::Show(const QString &shown, const QString &spoken, Ink ink) {
+    setText(shown);
+    spoken_ = spoken;
+    ink_ = ink;
+    Describe();
+    Place();
+    update();
+}
+
+// Qt tells a screen reader of the new description itself.
+void WidthMeter::Describe() {
+    box_.setAccessibleDescription(spoken_.isEmpty() ? hint_ : spoken_ + QLatin1Char(' ') + hint_);
 }
 
 // The meter keeps to the box's right end when the box changes size.
@@ -76,32 +115,21 @@ bool WidthMeter::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
-void WidthMeter::SetHint(const QString &hint) {
-    hint_ = hint;
-    Describe();
-}
-
-void WidthMeter::Update(const QString &text) {
-    const Reading reading = Read(text);
-    setText(reading.shown);
-    beyondLimit_ = reading.beyondLimit;
-    spoken_ = reading.spoken;
-    Describe();
-    Place();
-}
-
-// Qt tells a screen reader of the new description itself.
-void WidthMeter::Describe() {
-    box_.setAccessibleDescription(spoken_.isEmpty() ? hint_ : spoken_ + QLatin1Char(' ') + hint_);
+void WidthMeter::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) {
+        emit clicked();
+    }
 }
 
 // The box draws its text in its Text colour on its Base colour; so does the meter.
 void WidthMeter::paintEvent(QPaintEvent *) {
     const QPalette &colours = box_.palette();
     const QColor background = colours.color(QPalette::Base);
+    const QColor wanted = ink_ == Ink::Warning ? kWarningRed
+                          : ink_ == Ink::Text  ? colours.color(QPalette::Text)
+                                               : Muted(colours);
     QPainter painter(this);
-    painter.setPen(
-        Legible(beyondLimit_ ? kWarningRed : Muted(colours), background, kSmallTypeContrast));
+    painter.setPen(Legible(wanted, background, kSmallTypeContrast));
     painter.drawText(contentsRect(), int(alignment()), text());
 }
 

@@ -2,15 +2,18 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace tavrelpd {
 
 // Shows inside a description box, at its right end, how much of the shells' width the text takes:
 // "40/100" in a muted colour, red past the limit, and a red "invalid" while the text holds a
-// character that the shells cannot show. Both colours come from the box's own palette, so they
-// stay legible on a light desktop and a dark one. A screen reader hears the reading as the box's
-// description, ahead of the box's hint. The meter only reads the box and never touches its text,
-// cursor or focus.
+// character that the shells cannot show. For a few seconds after an Apply it shows what the Apply
+// came to instead. While the box holds a text of the program's own rather than a description, it
+// reads nothing and may offer an action instead. Its colours come from the box's own palette, so
+// they stay legible on a light desktop and a dark one. A screen reader hears what it shows as the
+// box's description, ahead of the box's hint. The meter only reads the box and never touches its
+// text, cursor or focus.
 class WidthMeter : public QLabel {
     Q_OBJECT
 public:
@@ -19,19 +22,39 @@ public:
     // What the box's description says after the reading.
     void SetHint(const QString &hint);
 
+    // The box now holds a text of the program's own: no reading until the user edits it, and
+    // `action`, if any, offered in the reading's place for a click.
+    void HoldOwnText(const QString &action);
+    bool HoldsOwnText() const { return ownText_; }
+
+    // What an Apply came to, shown for a few seconds and told to screen readers.
+    void ShowOutcome(const QString &shown, const QString &spoken, bool failed);
+
+    static constexpr int kOutcomeShownMs = 4000;
+
+signals:
+    void clicked();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void Update(const QString &text);
+    enum class Ink { Muted, Text, Warning };
+
+    void Update();
+    void Show(const QString &shown, const QString &spoken, Ink ink);
     void Describe();
     void Place();
 
     QLineEdit &box_;
     QString hint_;
     QString spoken_;
-    bool beyondLimit_ = false;
+    QString action_; // offered while the box holds the program's own text
+    bool ownText_ = false;
+    Ink ink_ = Ink::Muted;
+    QTimer outcome_;
 };
 
 } // namespace tavrelpd

@@ -2,25 +2,136 @@
 
 #include "twips.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 namespace tavrelpd {
+namespace {
 
-void SetUpFixedWindow(QWidget &window, int widthTwips, int heightTwips, const QString &caption) {
-    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+xcb_atom_t Atom(xcb_connection_t *connection, const char *name) {
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// Whether the window manager says, in _NET_SUPPORTED, that it answers `atom`.
+bool Supports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t atom) {
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0,
+                         1024),
+        nullptr);
+    bool supported = false;
+    if (reply != nullptr && reply->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int index = 0; index < count && !supported; ++index) {
+            supported = atoms[index] == atom;
+        }
+    }
+    std::free(reply);
+    return supported;
+}
+
+// The frame that an X11 window manager will put around a window not yet shown, as it answers
+// _NET_REQUEST_FRAME_EXTENTS: left, right, top and bottom, in device pixels.
+QMargins RequestedFrameExtents(QWidget &window) {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || connection == nullptr) {
+        return {};
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+    if (!Supports(connection, root, request)) {
+        return {};
+    }
+    const auto client = static_cast<xcb_window_t>(window.winId());
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = client;
+    message.type = request;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    // The window manager answers at once; one that does not in a moment is not waited for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < deadline) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, client, extents, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr);
+        if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            const auto *sides = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+            const QMargins margins{static_cast<int>(sides[0]), static_cast<int>(sides[2]),
+                                   static_cast<int>(sides[1]), static_cast<int>(sides[3])};
+            std::free(reply);
+            return margins;
+        }
+        std::free(reply);
+        QThread::msleep(2);
+    }
+    return {};
+}
+
+// The margins of the window's frame: its own once framed; before that, those the window manager
+// says it will give it.
+QMargins FrameMargins(QWidget &window) {
+    if (const QWindow *handle = window.windowHandle();
+        handle != nullptr && !handle->frameMargins().isNull()) {
+        return handle->frameMargins();
+    }
+    const QMargins device = RequestedFrameExtents(window);
+    const qreal scale = window.devicePixelRatioF();
+    return QMargins(qRound(device.left() / scale), qRound(device.top() / scale),
+                    qRound(device.right() / scale), qRound(device.bottom() / scale));
+}
+
+// A window is a frame to a screen reader, named by its caption, not a filler.
+QAccessibleInterface *AccessibleWindow(const QString &, QObject *object) {
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget != nullptr && widget->isWindow() && widget->property("tavrelpdWindow").toBool()) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int heightTwips,
+                      const QString &caption) {
+    static const bool factory = (QAccessible::installFactory(AccessibleWindow), true);
+    (void)factory;
+    window.setProperty("tavrelpdWindow", true);
+    window.setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint);
     window.setFixedSize(TwipsSize(widthTwips, heightTwips));
     window.setWindowTitle(caption);
 }
 
+// A Wayland compositor places windows itself, and a program may not.
 void CentreOnScreen(QWidget &window) {
     const QScreen *screen = window.screen() ? window.screen() : QApplication::primaryScreen();
-    if (screen == nullptr) {
+    if (screen == nullptr || QGuiApplication::platformName() == QLatin1String("wayland")) {
         return;
     }
-    QRect frame = window.frameGeometry();
+    QRect frame = QRect(QPoint(), window.size()).marginsAdded(FrameMargins(window));
     frame.moveCenter(screen->availableGeometry().center());
     window.move(frame.topLeft());
 }

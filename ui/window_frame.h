@@ -6,9 +6,11 @@
 namespace tavrelpd {
 
 // A top-level window of fixed client size with a single fixed border, a close box and no
-// minimise or maximise box.
-void SetUpFixedWindow(QWidget &window, int widthTwips, int heightTwips, const QString &caption);
+// minimise or maximise box; a screen reader meets it as a frame named by its caption.
+void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int heightTwips,
+                      const QString &caption);
 
+// Centres the window's frame on its screen, as the window will be framed, from its first showing.
 void CentreOnScreen(QWidget &window);
 
 } // namespace tavrelpd

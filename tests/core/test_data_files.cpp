@@ -105,8 +105,7 @@ TEST(LoadDataFilesTest, ReadsAllThreeFiles) {
     EXPECT_EQ(state.txtOldDscrptn, "?\?//TavrelPD//?\?");
 }
 
-struct LoadFailureCase {
-    std::string name;
+struct LoadFailureCase : testing::NamedRow {
     std::string broken; // the file that is not a readable regular file
     Kind kind;
 };
@@ -138,17 +137,18 @@ TEST_P(LoadFailureTest, StopsAtTheFirstUnreadableFile) {
 INSTANTIATE_TEST_SUITE_P(
     EachFile, LoadFailureTest,
     ::testing::Values(
-        LoadFailureCase{"DataMissing", "tavrel.dat", Kind::Missing},
-        LoadFailureCase{"DataIsADirectory", "tavrel.dat", Kind::Directory},
-        LoadFailureCase{"DataIsANamedPipe", "tavrel.dat", Kind::NamedPipe},
-        LoadFailureCase{"DataIsALinkToAnEndlessDevice", "tavrel.dat", Kind::LinkToAnEndlessDevice},
-        LoadFailureCase{"TemplateMissing", "TavrelPD.dat", Kind::Missing},
-        LoadFailureCase{"TemplateIsALinkToADevice", "TavrelPD.dat", Kind::LinkToADevice},
-        LoadFailureCase{"TemplateIsASocket", "TavrelPD.dat", Kind::Socket},
-        LoadFailureCase{"ReadmeMissing", "TavrelPD.txt", Kind::Missing},
-        LoadFailureCase{"ReadmeIsADirectory", "TavrelPD.txt", Kind::Directory},
-        LoadFailureCase{"ReadmeIsANamedPipe", "TavrelPD.txt", Kind::NamedPipe},
-        LoadFailureCase{"ReadmeIsALinkToADirectory", "TavrelPD.txt", Kind::LinkToADirectory}),
+        LoadFailureCase{{"DataMissing"}, "tavrel.dat", Kind::Missing},
+        LoadFailureCase{{"DataIsADirectory"}, "tavrel.dat", Kind::Directory},
+        LoadFailureCase{{"DataIsANamedPipe"}, "tavrel.dat", Kind::NamedPipe},
+        LoadFailureCase{
+            {"DataIsALinkToAnEndlessDevice"}, "tavrel.dat", Kind::LinkToAnEndlessDevice},
+        LoadFailureCase{{"TemplateMissing"}, "TavrelPD.dat", Kind::Missing},
+        LoadFailureCase{{"TemplateIsALinkToADevice"}, "TavrelPD.dat", Kind::LinkToADevice},
+        LoadFailureCase{{"TemplateIsASocket"}, "TavrelPD.dat", Kind::Socket},
+        LoadFailureCase{{"ReadmeMissing"}, "TavrelPD.txt", Kind::Missing},
+        LoadFailureCase{{"ReadmeIsADirectory"}, "TavrelPD.txt", Kind::Directory},
+        LoadFailureCase{{"ReadmeIsANamedPipe"}, "TavrelPD.txt", Kind::NamedPipe},
+        LoadFailureCase{{"ReadmeIsALinkToADirectory"}, "TavrelPD.txt", Kind::LinkToADirectory}),
     testing::kRowName);
 
 TEST(TextLessLineEndTest, DropsOnlyTheFinalLineEnd) {
@@ -162,8 +162,7 @@ TEST(TextLessLineEndTest, DropsOnlyTheFinalLineEnd) {
     }
 }
 
-struct WriteCase {
-    std::string name;
+struct WriteCase : testing::NamedRow {
     std::string text;
     std::string written;
 };
@@ -187,15 +186,16 @@ TEST_P(LineEndRuleTest, EndsTheFileInOneLineEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, LineEndRuleTest,
     ::testing::Values(
-        WriteCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"}, WriteCase{"LfOnly", "a\nb\n", "a\nb\r\n"},
-        WriteCase{"LoneCr", "a\rb\r", "a\rb\r\n"}, WriteCase{"NoLineEnd", "ab", "ab\r\n"},
-        WriteCase{"LfInside", "a\nb", "a\nb\r\n"},
+        WriteCase{{"CrLf"}, "a\r\nb\r\n", "a\r\nb\r\n"},
+        WriteCase{{"LfOnly"}, "a\nb\n", "a\nb\r\n"}, WriteCase{{"LoneCr"}, "a\rb\r", "a\rb\r\n"},
+        WriteCase{{"NoLineEnd"}, "ab", "ab\r\n"}, WriteCase{{"LfInside"}, "a\nb", "a\nb\r\n"},
         // The last two bytes go where both are line-end bytes, whatever their order.
-        WriteCase{"LfCr", "CD\n\r", "CD\r\n"}, WriteCase{"LfLf", "CD\n\n", "CD\r\n"},
-        WriteCase{"CrCr", "CD\r\r", "CD\r\n"}, WriteCase{"OnlyTheLastTwoGo", "x\r\n\r", "x\r\r\n"},
-        WriteCase{"AllByteValues", AllByteValues(), AllByteValues() + "\r\n"},
-        WriteCase{"Empty", "", "\r\n"}, WriteCase{"OneByte", "x", "x\r\n"},
-        WriteCase{"OnlyALineEnd", "\n", "\r\n"}),
+        WriteCase{{"LfCr"}, "CD\n\r", "CD\r\n"}, WriteCase{{"LfLf"}, "CD\n\n", "CD\r\n"},
+        WriteCase{{"CrCr"}, "CD\r\r", "CD\r\n"},
+        WriteCase{{"OnlyTheLastTwoGo"}, "x\r\n\r", "x\r\r\n"},
+        WriteCase{{"AllByteValues"}, AllByteValues(), AllByteValues() + "\r\n"},
+        WriteCase{{"Empty"}, "", "\r\n"}, WriteCase{{"OneByte"}, "x", "x\r\n"},
+        WriteCase{{"OnlyALineEnd"}, "\n", "\r\n"}),
     testing::kRowName);
 
 TEST(WriteDataFileTest, CreatesAMissingFileAndWritesBytesExactly) {
@@ -278,8 +278,7 @@ TEST(WriteDataFileTest, IgnoresTheTemporaryFolderOfTheEnvironment) {
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"tavrel.dat"});
 }
 
-struct StartUpCase {
-    std::string name;
+struct StartUpCase : testing::NamedRow {
     std::string content;
 };
 
@@ -305,11 +304,12 @@ TEST_P(RestoreDataFileTest, WritesTheStartUpContentBackByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUpContents, RestoreDataFileTest,
-                         ::testing::Values(StartUpCase{"CrLf", "a\r\nb\r\n"},
-                                           StartUpCase{"LfOnly", "a\nb\n"},
-                                           StartUpCase{"NoLineEnd", "no line end"},
-                                           StartUpCase{"AllByteValues", AllByteValues()},
-                                           StartUpCase{"Empty", ""}, StartUpCase{"OneByte", "x"}),
+                         ::testing::Values(StartUpCase{{"CrLf"}, "a\r\nb\r\n"},
+                                           StartUpCase{{"LfOnly"}, "a\nb\n"},
+                                           StartUpCase{{"NoLineEnd"}, "no line end"},
+                                           StartUpCase{{"AllByteValues"}, AllByteValues()},
+                                           StartUpCase{{"Empty"}, ""},
+                                           StartUpCase{{"OneByte"}, "x"}),
                          testing::kRowName);
 
 TEST(RestoreDataFileTest, LeavesTheFileAloneWithoutAnApply) {
@@ -527,8 +527,7 @@ TEST_F(WriteFaultTest, DirectoryTheUserMayNotWrite) {
     ExpectOldFileIntact();
 }
 
-struct SpecialFileCase {
-    std::string name;
+struct SpecialFileCase : testing::NamedRow {
     Kind kind;
 };
 
@@ -567,13 +566,13 @@ TEST_P(SpecialFileTest, IsNeverReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileTest,
-                         ::testing::Values(SpecialFileCase{"LinkToADevice", Kind::LinkToADevice},
-                                           SpecialFileCase{"NamedPipe", Kind::NamedPipe},
-                                           SpecialFileCase{"Socket", Kind::Socket},
-                                           SpecialFileCase{"Directory", Kind::Directory},
-                                           SpecialFileCase{"LinkToADirectory",
+                         ::testing::Values(SpecialFileCase{{"LinkToADevice"}, Kind::LinkToADevice},
+                                           SpecialFileCase{{"NamedPipe"}, Kind::NamedPipe},
+                                           SpecialFileCase{{"Socket"}, Kind::Socket},
+                                           SpecialFileCase{{"Directory"}, Kind::Directory},
+                                           SpecialFileCase{{"LinkToADirectory"},
                                                            Kind::LinkToADirectory},
-                                           SpecialFileCase{"LinkLoop", Kind::LinkLoop}),
+                                           SpecialFileCase{{"LinkLoop"}, Kind::LinkLoop}),
                          testing::kRowName);
 
 } // namespace

@@ -6,6 +6,7 @@
 //   --on-input=vanish      _exit() from another thread, as abrupt as the out-of-memory killer
 //   --on-input=close       a click on Exit
 //   --on-input=exit-apply  a click on Exit, then one on Apply that was queued behind it
+//   --on-input=drop        the folder the line names dropped on the window, as from a file manager
 // Every other argument is the program's own command line.
 
 #include "applied_program.h"
@@ -13,7 +14,10 @@
 #include "frm_tavrelpd.h"
 #include "run_program.h"
 
+#include <QDropEvent>
+#include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QtTest>
@@ -43,11 +47,26 @@ void ApplyHello(tavrelpd::frmTavrelPD &window) {
     Say("applied");
 }
 
+void Drop(tavrelpd::frmTavrelPD &window, const QByteArray &folder) {
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(QFile::decodeName(folder))});
+    // Qt hands a drop to the widget that took the drag as it entered, as a file manager's would.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+}
+
 void OnEachLine(tavrelpd::frmTavrelPD &window, const QByteArray &action) {
     auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
     QObject::connect(input, &QSocketNotifier::activated, &window, [&window, action] {
-        char line[64];
-        if (::read(STDIN_FILENO, line, sizeof line) <= 0) {
+        char line[4096];
+        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line);
+        if (got <= 0) {
+            return;
+        }
+        if (action == "drop") {
+            Drop(window, QByteArray(line, got).trimmed());
             return;
         }
         if (action == "exit") {

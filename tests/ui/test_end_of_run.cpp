@@ -236,6 +236,7 @@ private slots:
         environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment_.insert(QStringLiteral("XDG_STATE_HOME"), Path(Root() / "state"));
         environment_.insert(QStringLiteral("HOME"), Path(Root() / "home"));
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(Root() / "config"));
         fs::create_directory(Root() / "runtime");
         fs::permissions(Root() / "runtime", fs::perms::owner_all);
         environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(Root() / "runtime"));
@@ -747,6 +748,46 @@ private slots:
         ExpectEnded(kCrashed);
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
         QVERIFY(fs::is_empty(elsewhere));
+    }
+
+    // Started from the desktop's menu, in a folder without Tavrel's files, it works in the folder
+    // where it last found all three, and says so; a folder it is given always wins.
+    void startedElsewhereItWorksWhereItLastFoundTheFiles() {
+        StartApplied({QStringLiteral("--on-input=close")});
+        Say("");
+        ExpectEnded(0);
+        ExpectGuardianGone();
+        QCOMPARE(DataFile(), kStartUp);
+
+        const fs::path menu = Root() / "home";
+        program_.setWorkingDirectory(Path(menu));
+        program_.start(QStringLiteral(APPLIED_PROGRAM), QStringList());
+        QVERIFY(WaitForOutput("applied"));
+        QCOMPARE(DataFile(), kApplied);
+        QVERIFY2(StandardError().contains("the folder last worked in"), StandardError());
+        QVERIFY(fs::is_empty(menu));
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+    }
+
+    // Another folder chosen in the window ends the run here as Exit does, the data file put back,
+    // and starts one there.
+    void chosenFolderEndsThisRunAndStartsOneThere() {
+        const fs::path second = Root() / "second";
+        fs::create_directory(second);
+        fs::current_path(second);
+        testing::WriteProgramFolder();
+        StartApplied({QStringLiteral("--on-input=drop")});
+        Say(QByteArray::fromStdString(second.string()));
+        QVERIFY(WaitForOutput("applied"));
+        QCOMPARE(DataFile(), kStartUp);
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(second / "tavrel.dat")), kApplied);
+        QVERIFY(program_.state() == QProcess::Running);
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(QByteArray::fromStdString(ReadBytes(second / "tavrel.dat")),
+                                  kStartUp, kRestoredWithinMs);
     }
 
     // A copy killed outright leaves its folder to the next copy once its guardian is done.
