@@ -89,13 +89,9 @@ QMargins RequestedFrameExtents(QWidget &window) {
     return {};
 }
 
-// The margins of the window's frame: its own once framed; before that, those the window manager
-// says it will give it.
-QMargins FrameMargins(QWidget &window) {
-    if (const QWindow *handle = window.windowHandle();
-        handle != nullptr && !handle->frameMargins().isNull()) {
-        return handle->frameMargins();
-    }
+// The margins of a window's frame in device-independent pixels, as the window manager says it
+// will put them around the window: asked of it, for Qt knows them only once the window is framed.
+QMargins ExpectedFrameMargins(QWidget &window) {
     const QMargins device = RequestedFrameExtents(window);
     const qreal scale = window.devicePixelRatioF();
     return QMargins(qRound(device.left() / scale), qRound(device.top() / scale),
@@ -125,15 +121,20 @@ void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int 
     window.setWindowTitle(caption);
 }
 
-// A Wayland compositor places windows itself, and a program may not.
+// Once a window is framed, Qt places its frame where it is moved; before, Qt knows no frame and
+// places the window itself there, so the frame to come is allowed for by hand. A Wayland
+// compositor places windows itself, and a program may not.
 void CentreOnScreen(QWidget &window) {
     const QScreen *screen = window.screen() ? window.screen() : QApplication::primaryScreen();
     if (screen == nullptr || QGuiApplication::platformName() == QLatin1String("wayland")) {
         return;
     }
-    QRect frame = QRect(QPoint(), window.size()).marginsAdded(FrameMargins(window));
+    const QWindow *handle = window.windowHandle();
+    const bool framed = handle != nullptr && !handle->frameMargins().isNull();
+    const QMargins margins = framed ? handle->frameMargins() : ExpectedFrameMargins(window);
+    QRect frame = QRect(QPoint(), window.size()).marginsAdded(margins);
     frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
+    window.move(framed ? frame.topLeft() : frame.topLeft() + QPoint(margins.left(), margins.top()));
 }
 
 } // namespace tavrelpd

@@ -1,6 +1,7 @@
 #include "frm_tavrelpd.h"
 #include "help_tables.h"
 #include "picture_box.h"
+#include "width_meter.h"
 
 #include "pictures.h"
 #include "tavrelpd/data_files.h"
@@ -11,9 +12,16 @@
 #include "window_test.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace tavrelpd {
@@ -350,6 +358,168 @@ private slots:
         QFETCH(bool, windowShown);
         QCOMPARE(ReadBytes("tavrel.dat"),
                  windowShown ? "; settings\r\ndescription=Hello\r\n" : kStartUpData);
+    }
+
+    // The box opens with its sample text selected, so that the first keystroke replaces it.
+    void firstKeystrokeReplacesTheSampleText() {
+        fixture_.Open();
+        QTRY_VERIFY(box()->hasFocus());
+        QTest::keyClick(box(), Qt::Key_X);
+        QCOMPARE(box()->text(), QStringLiteral("x"));
+    }
+
+    // Every Apply shows what it came to where the eye is, in the meter's place, for a few seconds,
+    // and a screen reader hears it through the focused control's description.
+    void everyApplyShowsItsOutcome_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("applied with Enter in the box") << "Hello" << false << "Applied";
+        QTest::newRow("applied with the button") << "Hello" << true << "Applied";
+        QTest::newRow("rejected") << "a.b" << true << "Not applied";
+    }
+
+    void everyApplyShowsItsOutcome() {
+        QFETCH(QString, description);
+        QFETCH(bool, byButton);
+        fixture_.Open();
+        box()->setText(description);
+        QWidget *meter = fixture_.In<QLabel>("lblWidthMeter");
+        const auto meterPixels = [this, meter] {
+            return box()->grab().toImage().copy(meter->geometry());
+        };
+        QWidget *control = byButton ? static_cast<QWidget *>(apply()) : box();
+        control->setFocus();
+        QTRY_VERIFY(control->hasFocus());
+        const QImage before = meterPixels();
+        testing::AccessibleEvents events;
+        QTest::keyClick(control, Qt::Key_Return);
+
+        QFETCH(QString, heard);
+        const auto told = [&events, &heard] {
+            QWidget *focused = QApplication::focusWidget();
+            return events.Contains(QAccessible::DescriptionChanged, focused) &&
+                   QAccessible::queryAccessibleInterface(focused)
+                       ->text(QAccessible::Description)
+                       .startsWith(heard);
+        };
+        QTRY_VERIFY(told());
+        QVERIFY(meterPixels() != before);
+        if (description == QStringLiteral("Hello")) {
+            QTRY_COMPARE_WITH_TIMEOUT(meterPixels(), before, WidthMeter::kOutcomeShownMs + 2000);
+        }
+    }
+
+    // While the box holds the program's own message, the meter reads nothing but offers another
+    // folder, and Apply takes no message for a description; the first keystroke replaces it.
+    void ownMessageIsNoDescription() {
+        std::filesystem::remove("TavrelPD.txt");
+        fixture_.Open();
+        QCOMPARE(box()->text(), QStringLiteral("'TavrelPD.txt' is missing."));
+        auto *meter = fixture_.In<QLabel>("lblWidthMeter");
+        QVERIFY2(meter->text().contains(QStringLiteral("Ctrl+O")), qPrintable(meter->text()));
+        QTest::mouseClick(apply(), Qt::LeftButton);
+        QCOMPARE(window().windowTitle(), QStringLiteral("Tavrel Program Description"));
+        QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
+        QCOMPARE(box()->selectedText(), box()->text());
+        QTest::keyClicks(box(), QStringLiteral("Hi"));
+        QCOMPARE(meter->text(), QStringLiteral("6/100"));
+    }
+
+    // A folder dropped on the window, or on its box, is taken as the folder to work in, not as
+    // text for the box.
+    void droppedFolderIsChosen() {
+        fixture_.Open();
+        QSignalSpy chosen(&window(), &frmTavrelPD::folderChosen);
+        const QString folder = QString::fromStdString(fixture_.Scratch().path().string());
+        for (QWidget *target : {static_cast<QWidget *>(&window()), static_cast<QWidget *>(box())}) {
+            QMimeData dragged;
+            dragged.setUrls({QUrl::fromLocalFile(folder)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dragged, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dragged, Qt::LeftButton,
+                            Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+        }
+        QCOMPARE(chosen.count(), 2);
+        QCOMPARE(chosen.first().first().toString(), folder);
+        QCOMPARE(box()->text(), QStringLiteral("Enter your program description here"));
+    }
+
+    // The box's menu offers another folder, and the chooser it opens reports the folder chosen.
+    void boxMenuChoosesAFolder() {
+        fixture_.Open();
+        QSignalSpy chosen(&window(), &frmTavrelPD::folderChosen);
+        const QString folder = QString::fromStdString(fixture_.Scratch().path().string());
+        QTimer::singleShot(0, [&folder] {
+            QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *choose = menu != nullptr
+                                  ? menu->findChild<QAction *>(QStringLiteral("actChooseFolder"))
+                                  : nullptr;
+            if (choose == nullptr) {
+                return;
+            }
+            QTimer::singleShot(0, [&folder] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (dialog != nullptr) {
+                    dialog->selectFile(folder);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                }
+            });
+            choose->trigger();
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                               box()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(box(), &menu);
+        QTRY_COMPARE(chosen.count(), 1);
+        QCOMPARE(QFileInfo(chosen.first().first().toString()).canonicalFilePath(),
+                 QFileInfo(folder).canonicalFilePath());
+    }
+
+    // Ctrl+Q ends the run from the help window too, and Enter presses a focused button as Space
+    // does.
+    void keysWorkWhereverTheFocusIs() {
+        OpenWithItsEnd();
+        apply()->setFocus();
+        box()->setText(QStringLiteral("Hello"));
+        QTest::keyClick(apply(), Qt::Key_Return);
+        QTRY_COMPARE(ReadBytes("tavrel.dat"), std::string("; settings\r\ndescription=Hello\r\n"));
+
+        window().Help().ShowHelp();
+        QVERIFY(QTest::qWaitForWindowActive(&window().Help()));
+        QTest::keySequence(&window().Help(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QVERIFY(!window().isVisible());
+        QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
+    }
+
+    // Opened by keyboard from the main window, the data view comes to the front, active; the help
+    // window belongs to the main window.
+    void dataViewOpenedByKeyboardIsInFront() {
+        fixture_.Open();
+        window().Help().ShowHelp();
+        QCOMPARE(window().Help().parentWidget(), &window());
+        window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window()));
+        auto *logo = fixture_.In<PictureBox>("picZovlogo");
+        logo->setFocus();
+        QTest::keyClick(logo, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::activeWindow(), &window().Help());
+        QCOMPARE(window().Help().windowTitle(),
+                 QStringLiteral("Tavrel Program Description: Viewing txtData"));
+    }
+
+    // A screen reader meets both windows as frames, named by their captions.
+    void bothWindowsAreFramesToAScreenReader() {
+        fixture_.Open();
+        window().Help().ShowHelp();
+        for (QWidget *shown :
+             {static_cast<QWidget *>(&window()), static_cast<QWidget *>(&window().Help())}) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(shown);
+            QCOMPARE(accessible->role(), QAccessible::Window);
+            QCOMPARE(accessible->text(QAccessible::Name), shown->windowTitle());
+        }
     }
 
     void tabVisitsTheControlsInOrder() {
