@@ -11,8 +11,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: tavrelpd [OPTION] [FOLDER]\n"
-    "Sets the description that calculator shells list for the next TI-86 program that Tavrel\n"
-    "converts, and puts Tavrel's data file back as it was when it ends.\n"
+    "Sets the description that calculator shells list for Tavrel's next TI-86 program.\n"
     "\n"
     "Arguments:\n"
     "  FOLDER         Tavrel's folder, which holds tavrel.dat, TavrelPD.dat and TavrelPD.txt;\n"

@@ -125,6 +125,10 @@ struct WindowEnded {
 WindowEnded RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian,
                       const Locked &locked, char *argv[],
                       const std::function<void(frmTavrelPD &)> &whenShown) {
+    QCoreApplication::setApplicationName(QStringLiteral("Tavrel Program Description"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVRELPD_VERSION));
+    // The desktop finds the program's entry and icon by it, on Wayland above all.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.tavrelpd"));
     // The command line has been read: Qt gets no options of its own.
     int onlyTheName = 1;
     QApplication application(onlyTheName, argv);

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing_packages xvfb xdotool
+# The tests of a lost display start an X server and a Wayland compositor of their own.
+install_missing_packages xvfb xdotool weston qt6-wayland
 
 build=build
 options=(-DTAVRELPD_WERROR=ON -DBUILD_TESTING=ON -DTAVRELPD_BENCH=ON)

@@ -90,6 +90,18 @@ private slots:
         for (const int size : {16, 24, 32, 48, 64, 128}) {
             QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         }
+        // The smallest are drawn on whole pixels, in the drawing's own few colours: none smooths
+        // into the muddy greys of a picture scaled down.
+        for (const int size : {16, 32}) {
+            const QImage icon = ProgramIcon().pixmap(QSize(size, size)).toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    colours.insert(qAlpha(icon.pixel(x, y)) == 0 ? 0 : icon.pixel(x, y));
+                }
+            }
+            QVERIFY2(colours.size() <= 6, qPrintable(QString::number(colours.size())));
+        }
     }
 
     // On a screen scaled by two the pictures come with twice the pixels, not blown up.
