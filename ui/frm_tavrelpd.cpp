@@ -6,6 +6,7 @@
 #include "help_tables.h"
 #include "picture_box.h"
 #include "pictures.h"
+#include "shell_preview.h"
 #include "twips.h"
 #include "width_meter.h"
 #include "window_frame.h"
@@ -145,9 +146,11 @@ void frmTavrelPD::CreateControls() {
     PlaceInTwips(*txtNewDscrptn_, 960, 1290, 4035, 285);
     txtNewDscrptn_->setMaxLength(INT_MAX);
     txtNewDscrptn_->setAccessibleName(tr("Program description"));
-    widthMeter_ = new WidthMeter(
-        *txtNewDscrptn_, tr("At most 100 width units of letters, digits, spaces and i I | : !"));
+    boxHint_ = tr("At most 100 width units of letters, digits, spaces and i I | : !; Ctrl+P "
+                  "shows it as the calculator will.");
+    widthMeter_ = new WidthMeter(*txtNewDscrptn_, boxHint_);
     connect(widthMeter_, &WidthMeter::clicked, this, &frmTavrelPD::MeterClicked);
+    connect(txtNewDscrptn_, &QLineEdit::textChanged, this, &frmTavrelPD::ShowPreview);
     connect(txtNewDscrptn_, &QLineEdit::returnPressed, bttnApply_, &QPushButton::animateClick);
     txtNewDscrptn_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtNewDscrptn_, &QLineEdit::customContextMenuRequested, this,
@@ -191,8 +194,11 @@ void frmTavrelPD::CreateControls() {
     quitKeys->setContext(Qt::ApplicationShortcut);
     connect(quitKeys, &QShortcut::activated, bttnExit_, &QPushButton::click);
     new QShortcut(QKeySequence::Open, this, this, &frmTavrelPD::ChooseFolder);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this, this, &frmTavrelPD::TogglePreview);
     new QShortcut(QKeySequence::Cancel, this, this, [this] {
-        if (HelpIsOpen()) {
+        if (preview_ != nullptr && preview_->isVisible()) {
+            TogglePreview();
+        } else if (HelpIsOpen()) {
             frmHelp_->CloseHelp();
         }
     });
@@ -205,7 +211,9 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     const auto *failure = std::get_if<LoadFailure>(&loaded);
     if (failure == nullptr) {
         txtNewDscrptn_->setToolTip(
-            tr("Works in %1. Ctrl+O chooses another folder.").arg(QDir::currentPath()));
+            tr("Works in %1. Ctrl+P shows the description as the calculator will; Ctrl+O "
+               "chooses another folder.")
+                .arg(QDir::currentPath()));
         return;
     }
     missingFile_ = QString::fromStdString(failure->strNoFile);
@@ -216,6 +224,7 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
                              "menu, or by dropping the folder on this window.")
                               .arg(QDir::currentPath());
     txtNewDscrptn_->setToolTip(where);
+    boxHint_ = where;
     widthMeter_->SetHint(where);
     if (failure->strNoFile == kReadmeFileName) {
         readmeMissing_ = true;
@@ -312,9 +321,36 @@ void frmTavrelPD::ChooseFolder() {
 }
 
 void frmTavrelPD::MeterClicked() {
-    if (widthMeter_->HoldsOwnText() && !missingFile_.isEmpty()) {
+    if (!widthMeter_->HoldsOwnText()) {
+        TogglePreview();
+    } else if (!missingFile_.isEmpty()) {
         ChooseFolder();
     }
+}
+
+// Under the description box, where the eye already is; a screen reader hears what it shows as
+// part of the box's description.
+void frmTavrelPD::TogglePreview() {
+    if (preview_ != nullptr && preview_->isVisible()) {
+        preview_->hide();
+        widthMeter_->SetHint(boxHint_);
+        return;
+    }
+    if (preview_ == nullptr) {
+        preview_ = new ShellPreview(*this);
+    }
+    preview_->move(txtNewDscrptn_->mapToGlobal(QPoint(0, txtNewDscrptn_->height())));
+    preview_->show();
+    ShowPreview();
+}
+
+void frmTavrelPD::ShowPreview() {
+    if (preview_ == nullptr || !preview_->isVisible()) {
+        return;
+    }
+    preview_->Show(ToDescriptionText(txtNewDscrptn_->text()).bytes);
+    widthMeter_->SetHint(tr("Calculator preview: %1.").arg(preview_->Words()) + QLatin1Char(' ') +
+                         boxHint_);
 }
 
 // The box's own menu, with the way to another folder at its end.
@@ -387,6 +423,11 @@ void frmTavrelPD::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         ShowTitle();
+    }
+    // The preview belongs to the window the user works in, and goes when the user leaves it.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && preview_ != nullptr &&
+        preview_->isVisible()) {
+        TogglePreview();
     }
 }
 

@@ -18,6 +18,7 @@ class QPushButton;
 namespace tavrelpd {
 
 class PictureBox;
+class ShellPreview;
 class WidthMeter;
 
 // The three files as a run found them in its folder, read before its window opens.
@@ -76,6 +77,8 @@ private:
     void LogoDoubleClicked();
     void TellOutcome(const QString &shown, const QString &spoken, bool failed);
     void MeterClicked();
+    void TogglePreview();
+    void ShowPreview();
     void ShowBoxMenu(const QPoint &where);
     static QString DroppedFolder(const QMimeData *dropped);
     bool TakeDrop(QEvent *event);
@@ -95,6 +98,8 @@ private:
     QPushButton *bttnHelp_;
     QLineEdit *txtNewDscrptn_;
     WidthMeter *widthMeter_;
+    ShellPreview *preview_ = nullptr; // made when first opened
+    QString boxHint_;
     QLabel *imgPD_;
 };
 

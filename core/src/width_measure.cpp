@@ -19,12 +19,11 @@ constexpr WidthTable BuildWidthTable() {
 
 constexpr WidthTable kWidths = BuildWidthTable();
 
-// The width of a character in units, or 0 for one that the font does not have.
+} // namespace
+
 std::size_t CharacterWidth(char character) {
     return kWidths[static_cast<unsigned char>(character)];
 }
-
-} // namespace
 
 MeasureResult MeasureDescription(std::string_view text) {
     std::size_t total = 0;

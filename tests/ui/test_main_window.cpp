@@ -1,6 +1,7 @@
 #include "frm_tavrelpd.h"
 #include "help_tables.h"
 #include "picture_box.h"
+#include "shell_preview.h"
 #include "width_meter.h"
 
 #include "pictures.h"
@@ -532,6 +533,41 @@ private slots:
             QCOMPARE(accessible->role(), QAccessible::Window);
             QCOMPARE(accessible->text(QAccessible::Name), shown->windowTitle());
         }
+    }
+
+    // The calculator preview opens from the meter or Ctrl+P without taking the focus: typing goes
+    // on into the box and the preview follows it; a screen reader hears what it shows; Escape,
+    // a second click, or leaving the window closes it.
+    void previewFollowsTheTypingWithoutTheFocus() {
+        fixture_.Open();
+        box()->setText(QStringLiteral("Hello world"));
+        QTRY_VERIFY(box()->hasFocus());
+        testing::AccessibleEvents events;
+        QTest::keySequence(&window(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        auto *preview = window().findChild<ShellPreview *>(QStringLiteral("wndShellPreview"));
+        QVERIFY(preview != nullptr && preview->isVisible());
+        QVERIFY(events.Contains(QAccessible::DescriptionChanged, box()));
+        const auto heard = [this] {
+            return QAccessible::queryAccessibleInterface(box())->text(QAccessible::Description);
+        };
+        QVERIFY2(heard().contains(QStringLiteral("fits, 40 of 100 units")), qPrintable(heard()));
+        // Below the box, and the box keeps the focus.
+        QCOMPARE(preview->pos(), box()->mapToGlobal(QPoint(0, box()->height())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" mmmmmmmmmmmmmmmm"));
+        QCOMPARE(box()->text(), QStringLiteral("Hello world mmmmmmmmmmmmmmmm"));
+        QVERIFY(box()->hasFocus());
+        QVERIFY2(heard().contains(QStringLiteral("37 units past the end")), qPrintable(heard()));
+
+        QTest::keyClick(box(), Qt::Key_Escape);
+        QVERIFY(!preview->isVisible());
+        QTest::mouseClick(fixture_.In<QLabel>("lblWidthMeter"), Qt::LeftButton);
+        QVERIFY(preview->isVisible());
+        QTest::mouseClick(fixture_.In<QLabel>("lblWidthMeter"), Qt::LeftButton);
+        QVERIFY(!preview->isVisible());
+        QTest::keySequence(&window(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        window().Help().ShowHelp();
+        QTRY_VERIFY(!preview->isVisible());
     }
 
     void tabVisitsTheControlsInOrder() {

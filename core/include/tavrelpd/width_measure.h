@@ -33,6 +33,9 @@ struct TooLong {
 };
 using MeasureResult = std::variant<Fits, InvalidCharacter, TooLong>;
 
+// The width of a character in units, or 0 for one that the shells' font does not have.
+std::size_t CharacterWidth(char character);
+
 // Measures a non-empty description. Every character is checked before the limit, so an invalid
 // character is reported even in a description that is too wide.
 MeasureResult MeasureDescription(std::string_view text);
