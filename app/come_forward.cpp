@@ -1,11 +1,11 @@
 #include "come_forward.h"
 
+#include "x11.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
-
-#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -18,27 +18,13 @@ constexpr int kLookEveryMs = 25;
 // Tells an X11 desktop that the launch behind this startup id is done, so that its busy cursor
 // and taskbar entry for the second copy end here, where its request was answered.
 void CompleteStartup(const std::string &startupId) {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || connection == nullptr ||
-        startupId.empty()) {
+    xcb_connection_t *connection = X11Connection();
+    if (connection == nullptr || startupId.empty()) {
         return;
     }
-    const char *names[] = {"_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
-    xcb_atom_t atoms[2];
-    for (int index = 0; index < 2; ++index) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[index])),
-                            names[index]),
-            nullptr);
-        if (reply == nullptr) {
-            return;
-        }
-        atoms[index] = reply->atom;
-        std::free(reply);
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t atoms[] = {X11Atom(connection, "_NET_STARTUP_INFO_BEGIN"),
+                                X11Atom(connection, "_NET_STARTUP_INFO")};
+    const xcb_window_t root = X11Root(connection);
     const std::string message = "remove: ID=" + startupId;
     // The message goes in pieces of 20 bytes, its closing NUL included.
     for (std::size_t at = 0; at <= message.size(); at += 20) {

@@ -7,6 +7,7 @@
 
 #include "tavrelpd/apply_description.h"
 
+#include "process_status.h"
 #include "scratch_directory.h"
 
 #include <benchmark/benchmark.h>
@@ -105,16 +106,7 @@ void ApplyBaseline(benchmark::State &state) {
 
 // The peak resident memory since the last reset, in bytes.
 std::size_t PeakMemory() {
-    std::ifstream status("/proc/self/status");
-    for (std::string key; status >> key;) {
-        if (key == "VmHWM:") {
-            std::size_t kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
+    return tavrelpd::testing::StatusBytes("VmHWM:");
 }
 
 void ResetPeakMemory() {

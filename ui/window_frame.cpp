@@ -1,6 +1,7 @@
 #include "window_frame.h"
 
 #include "twips.h"
+#include "x11.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -9,8 +10,6 @@
 #include <QThread>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,21 +17,12 @@
 namespace tavrelpd {
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t *connection, const char *name) {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
 // Whether the window manager says, in _NET_SUPPORTED, that it answers `atom`.
 bool Supports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t atom) {
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0,
-                         1024),
+        xcb_get_property(connection, 0, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM,
+                         0, 1024),
         nullptr);
     bool supported = false;
     if (reply != nullptr && reply->format == 32) {
@@ -49,14 +39,13 @@ bool Supports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t atom) 
 // The frame that an X11 window manager will put around a window not yet shown, as it answers
 // _NET_REQUEST_FRAME_EXTENTS: left, right, top and bottom, in device pixels.
 QMargins RequestedFrameExtents(QWidget &window) {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || connection == nullptr) {
+    xcb_connection_t *connection = X11Connection();
+    if (connection == nullptr) {
         return {};
     }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+    const xcb_window_t root = X11Root(connection);
+    const xcb_atom_t request = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = X11Atom(connection, "_NET_FRAME_EXTENTS");
     if (!Supports(connection, root, request)) {
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "outcome_printers.h"
+#include "process_status.h"
 #include "program_folder.h"
 
 #include <gtest/gtest.h>
@@ -165,16 +166,7 @@ TEST(ApplyDescriptionTest, LargeTemplateAndLongDescription) {
 
 // The address space this process takes now, in bytes.
 std::size_t AddressSpace() {
-    std::ifstream status("/proc/self/status");
-    for (std::string key; status >> key;) {
-        if (key == "VmSize:") {
-            std::size_t kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
+    return testing::StatusBytes("VmSize:");
 }
 
 // Running out of memory part way through an Apply must leave the old file on disk and the state

@@ -218,6 +218,13 @@ private:
         return {second.exitCode(), second.readAllStandardError()};
     }
 
+    // A folder, open/ in the scratch folder, that another user may write in.
+    void OpenAFolderToAnotherUser() {
+        fs::create_directory(Root() / "open");
+        fs::permissions(Root(), fs::perms(0755));
+        fs::permissions(Root() / "open", fs::perms::all);
+    }
+
     std::vector<QProcess *> others_;
 
 private slots:
@@ -663,9 +670,7 @@ private slots:
         if (::geteuid() != 0) {
             QSKIP("needs root, to run a program as another user");
         }
-        fs::create_directory(Root() / "open");
-        fs::permissions(Root(), fs::perms(0755));
-        fs::permissions(Root() / "open", fs::perms::all);
+        OpenAFolderToAnotherUser();
         StartApplied();
         QVERIFY(Ready(*AnotherUser({QStringLiteral("answer"), Path(Root() / "open/squat")})));
         fs::rename(Root() / "open/squat", SocketPath());
@@ -685,9 +690,7 @@ private slots:
         if (::geteuid() != 0) {
             QSKIP("needs root, to run a program as another user");
         }
-        fs::create_directory(Root() / "open");
-        fs::permissions(Root(), fs::perms(0755));
-        fs::permissions(Root() / "open", fs::perms::all);
+        OpenAFolderToAnotherUser();
         StartApplied();
         // The runtime folder and the socket are the user's alone; a second name for the socket,
         // open to all, lets the other user reach it at all.
