@@ -53,6 +53,28 @@ std::string Environment(const char *name) {
     return value != nullptr ? value : "";
 }
 
+// The whole path of the folder as the program reached it, for the user to read and to name the
+// recovery file by.
+std::string WholePath() {
+    std::string path(4096, '\0');
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return ".";
+        }
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::char_traits<char>::length(path.c_str()));
+    return path;
+}
+
+// A folder as the user knows it best: relative to the current folder, it is said in full.
+std::string AsWholePath(const std::string &folder) {
+    if (folder.starts_with('/')) {
+        return folder;
+    }
+    return folder == "." ? WholePath() : WholePath() + "/" + folder;
+}
+
 // A second copy on a locked folder writes nothing: it only asks the first to come forward, and
 // says what came of it; nothing, when no copy of this user's answered.
 std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse,
@@ -62,7 +84,7 @@ std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse
         return std::nullopt;
     }
     const Tokens tokens{Environment("XDG_ACTIVATION_TOKEN"), Environment("DESKTOP_STARTUP_ID")};
-    const std::string works = "another copy works in " + Quoted(folder);
+    const std::string works = "another copy works in " + Quoted(AsWholePath(folder));
     switch (AskToComeForward(*inUse.socketPath, tokens)) {
     case Reply::Raised:
         return Say(kEndedWell,
@@ -77,20 +99,6 @@ std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse
         break;
     }
     return std::nullopt;
-}
-
-// The whole path of the folder as the program reached it, for the user to read and to name the
-// recovery file by.
-std::string WholePath() {
-    std::string path(4096, '\0');
-    while (::getcwd(path.data(), path.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return ".";
-        }
-        path.resize(path.size() * 2);
-    }
-    path.resize(std::char_traits<char>::length(path.c_str()));
-    return path;
 }
 
 bool HoldsADataFile(const std::string &folder) {
@@ -227,7 +235,7 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
         constexpr int kWaitForAnEndingCopyMs = 3000;
         lock = LockFolder(folder, kWaitForAnEndingCopyMs);
         if (std::holds_alternative<InUse>(lock)) {
-            return Say(kFolderInUse, "another copy works in " + Quoted(folder) +
+            return Say(kFolderInUse, "another copy works in " + Quoted(AsWholePath(folder)) +
                                          " and does not answer" + unanswered);
         }
     }
