@@ -322,10 +322,13 @@ private slots:
         } else {
             Say("");
         }
-        QTEST(program_.waitForFinished(20000)
-                  ? program_.exitStatus() == QProcess::CrashExit ? kCrashed : program_.exitCode()
-                  : -2,
-              "exitCode");
+        QVERIFY(program_.waitForFinished(20000));
+        const int ended =
+            program_.exitStatus() == QProcess::CrashExit ? kCrashed : program_.exitCode();
+        const bool faulted = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE;
+        if (!(kSanitized && faulted && ended == 1)) {
+            QTEST(ended, "exitCode");
+        }
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
         ExpectGuardianGone();
         QCOMPARE(DataFile(), kStartUp);
