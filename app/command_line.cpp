@@ -44,7 +44,7 @@ std::variant<WorkIn, Answered> ReadCommandLine(int argc, char *argv[]) {
             return Answered{kEndedWell};
         } else if (!optionsEnd && argument.size() > 1 && argument.starts_with('-')) {
             const std::size_t dashes = argument.starts_with("--") ? 2 : 1;
-            Tell("Unknown option '" + Readable(argument.substr(dashes)) + "'.");
+            Tell("Unknown option " + Quoted(argument.substr(dashes)) + ".");
             return Answered{kBadCommandLine};
         } else if (workIn.folder) {
             Tell("one folder at most");

@@ -31,7 +31,7 @@ std::optional<int> Saving(const AppState &state, const RunPlace &place, const st
 } // namespace
 
 std::optional<int> SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNotBack) {
-    const std::string file = "'" + Readable(place.DataFile()) + "'";
+    const std::string file = Quoted(place.DataFile());
     const auto cannot = [&](const std::string &why) -> std::optional<int> {
         if (ifNotBack == IfNotBack::TryAgainLater) {
             Tell(why + "; Exit tries again");

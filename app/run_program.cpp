@@ -37,10 +37,6 @@ int Say(int status, const std::string &line) {
     return status;
 }
 
-std::string Quoted(const std::string &path) {
-    return "'" + Readable(path) + "'";
-}
-
 // A write that would pass a file-size limit, or reach a pipe nobody reads, then fails with an
 // error that the program reports, rather than ending it.
 void IgnoreSignalsOfFailedWrites() {

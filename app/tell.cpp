@@ -56,4 +56,8 @@ std::string Readable(std::string_view bytes) {
     return shown;
 }
 
+std::string Quoted(std::string_view path) {
+    return "'" + Readable(path) + "'";
+}
+
 } // namespace tavrelpd

@@ -14,4 +14,7 @@ void Tell(std::string_view line);
 // every other byte is shown as \xNN.
 std::string Readable(std::string_view bytes);
 
+// A path as Readable shows it, between single quotes, as every line names a path.
+std::string Quoted(std::string_view path);
+
 } // namespace tavrelpd
