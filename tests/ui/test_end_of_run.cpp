@@ -515,7 +515,9 @@ private slots:
         testing::WriteBytes(state / "filler", std::string(256 * 1024, 'f'));
         environment_.insert(QStringLiteral("HOME"), Path(state / "home"));
         StartApplied({QStringLiteral("--on-input=close")});
-        QVERIFY(SetFlags(Folder() / "tavrel.dat", FS_IMMUTABLE_FL));
+        if (!SetFlags(Folder() / "tavrel.dat", FS_IMMUTABLE_FL)) {
+            QSKIP("needs a file system that keeps a file's immutable flag");
+        }
 
         Say("");
         QVERIFY(WaitForOutput("still open"));
