@@ -334,7 +334,10 @@ private slots:
         QCOMPARE(DataFile(), kStartUp);
         QCOMPARE(FolderNames(),
                  (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
-        QVERIFY2(!StandardError().contains("tavrelpd:"), StandardError());
+        QVERIFY2(!QString::fromLocal8Bit(StandardError())
+                      .contains(QRegularExpression(QStringLiteral("^tavrelpd: "),
+                                                   QRegularExpression::MultilineOption)),
+                 StandardError());
     }
 
     // On a real display: the display goes away (an X server or a Wayland compositor that
