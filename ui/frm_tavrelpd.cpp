@@ -91,6 +91,7 @@ frmTavrelPD::frmTavrelPD(LoadedFolder folder, EndRun endRun)
     setObjectName(QStringLiteral("frmTavrelPD"));
     SetUpFixedWindow(*this, Qt::Window, 5070, 2115, kCaption);
     CreateControls();
+    CreateShortcuts();
     InitHelpTables();
     Module1::strHelpTexts(kReadmePage) = std::move(folder.readme);
     ShowLoaded(folder.loaded);
@@ -180,7 +181,9 @@ void frmTavrelPD::CreateControls() {
     setTabOrder(bttnApply_, bttnExit_);
     setTabOrder(bttnExit_, picZovlogo_);
     txtNewDscrptn_->setFocus();
+}
 
+void frmTavrelPD::CreateShortcuts() {
     // F1 and the keys for quitting work in the help window too.
     new QShortcut(QKeySequence::HelpContents, this, bttnHelp_, &QPushButton::click,
                   Qt::ApplicationShortcut);

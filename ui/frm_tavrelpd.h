@@ -69,6 +69,7 @@ protected:
 
 private:
     void CreateControls();
+    void CreateShortcuts();
     void ShowLoaded(const LoadResult &loaded);
     void ApplyClicked();
     void ShowCaption(const QString &caption, bool isError);
