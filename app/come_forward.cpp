@@ -7,8 +7,6 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include <cstring>
-
 namespace tavrelpd {
 namespace {
 

@@ -117,11 +117,16 @@ void CopyServer::Listen() {
         ::bind(listening_.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
             0 ||
         ::listen(listening_.get(), kBacklog) != 0 || ::lstat(path_.c_str(), &info) != 0) {
-        Tell("a second copy cannot reach this one for now: " + Readable(path_) + ": " +
-             std::strerror(errno));
+        // Said once, not at every look that finds it still so.
+        if (reachable_) {
+            Tell("a second copy cannot reach this one for now: " + Readable(path_) + ": " +
+                 std::strerror(errno));
+        }
+        reachable_ = false;
         listening_ = FileDescriptor();
         return;
     }
+    reachable_ = true;
     device_ = info.st_dev;
     inode_ = info.st_ino;
     notifier_ = new QSocketNotifier(listening_.get(), QSocketNotifier::Read, this);

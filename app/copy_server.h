@@ -42,6 +42,7 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     int callers_ = 0;
+    bool reachable_ = true; // as far as the user was last told
 };
 
 } // namespace tavrelpd
