@@ -43,8 +43,7 @@ std::variant<WorkIn, Answered> ReadCommandLine(int argc, char *argv[]) {
             Print("tavrelpd " TAVRELPD_VERSION "\n");
             return Answered{kEndedWell};
         } else if (!optionsEnd && argument.size() > 1 && argument.starts_with('-')) {
-            const std::size_t dashes = argument.starts_with("--") ? 2 : 1;
-            Tell("Unknown option " + Quoted(argument.substr(dashes)) + ".");
+            Tell("Unknown option " + Quoted(argument) + ". 'tavrelpd --help' lists the options.");
             return Answered{kBadCommandLine};
         } else if (workIn.folder) {
             Tell("one folder at most");

@@ -15,6 +15,9 @@ cmake -S . -B build > /dev/null
 cmake --build build --parallel "$(nproc)" --target tavrelpd
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/tavrelpd-sample-XXXXXX")
+# The program's guardian may still be putting the data file back when the program has gone: the
+# folder goes once the program's lock on it is free.
+trap 'flock "$folder" true 2>/dev/null; rm -rf "$folder"' EXIT
 cp sample/* "$folder"
 echo "Tavrel's folder: $folder"
-exec build/app/tavrelpd "$folder"
+build/app/tavrelpd "$folder"

@@ -40,8 +40,9 @@ private slots:
         QTest::newRow("--version")
             << QStringList{"--version"} << "" << false << 0 << "tavrelpd " TAVRELPD_VERSION "\n"
             << "";
-        QTest::newRow("unknown option") << QStringList{"--colour"} << "" << false << 2 << ""
-                                        << "Unknown option 'colour'.";
+        QTest::newRow("unknown option")
+            << QStringList{"--colour"} << "" << false << 2 << ""
+            << "Unknown option '--colour'. 'tavrelpd --help' lists the options.";
     }
 
     void answersEachCommandLine() {

@@ -52,6 +52,7 @@ private:
     pid_t guardian_ = 0;
     QProcessEnvironment environment_;
     QStringList asAnOrdinaryUser_;
+    QString programPath_;
 
     fs::path Root() const { return scratch_->path(); }
     fs::path Folder() const { return Root() / "tavrel"; }
@@ -64,26 +65,41 @@ private:
     }
     std::vector<std::string> FolderNames() const { return ScratchDirectory::NamesIn(Folder()); }
 
+    // A program that another user runs, copied where that user can reach it: the checkout
+    // itself may be closed to others (a home folder, a mktemp folder), and stays as it is.
+    QString Reachable(const char *program) const {
+        const fs::path copy = Root() / "bin" / fs::path(program).filename();
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(Root(), fs::perms(0755), fs::perm_options::add);
+        fs::permissions(copy.parent_path(), fs::perms(0755));
+        fs::permissions(copy, fs::perms(0755));
+        return Path(copy);
+    }
+
     // Everything the program starts with, an ordinary user included, can reach the scratch
-    // folder; the program runs as that user where the test is root and asks for one.
+    // folder; the program runs as that user where the test is root and asks for one, with a
+    // runtime folder of that user's own.
     void RunAsAnOrdinaryUser() {
         if (::geteuid() != 0) {
             return;
         }
         asAnOrdinaryUser_ = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
                              QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        programPath_ = Reachable(APPLIED_PROGRAM);
         for (const fs::path &path : {Root(), Folder(), Root() / "state", Root() / "home"}) {
             fs::permissions(path, fs::perms::all);
         }
         for (const char *name : {"tavrel.dat", "TavrelPD.dat", "TavrelPD.txt"}) {
             fs::permissions(Folder() / name, fs::perms(0666));
         }
+        QVERIFY(::chown((Root() / "runtime").c_str(), 65534, 65534) == 0);
     }
 
     // The program, behind any wrapper (prlimit, setpriv), started in Tavrel's folder.
     void Start(const QStringList &arguments, const QStringList &wrapper = {}) {
         const QStringList command =
-            asAnOrdinaryUser_ + wrapper + QStringList{QStringLiteral(APPLIED_PROGRAM)} + arguments;
+            asAnOrdinaryUser_ + wrapper + QStringList{programPath_} + arguments;
         program_.setWorkingDirectory(Path(Folder()));
         program_.setProcessEnvironment(environment_);
         // A file, not a pipe: the guardian may still speak after the program has gone.
@@ -186,7 +202,7 @@ private:
         others_.push_back(process);
         process->start(QStringLiteral("setpriv"),
                        QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                   QStringLiteral("--clear-groups"), QStringLiteral(ANOTHER_USER)} +
+                                   QStringLiteral("--clear-groups"), Reachable(ANOTHER_USER)} +
                            arguments);
         return process;
     }
@@ -239,6 +255,7 @@ private slots:
         testing::WriteProgramFolder();
         guardian_ = 0;
         asAnOrdinaryUser_.clear();
+        programPath_ = QStringLiteral(APPLIED_PROGRAM);
         environment_ = QProcessEnvironment::systemEnvironment();
         environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment_.insert(QStringLiteral("XDG_STATE_HOME"), Path(Root() / "state"));
