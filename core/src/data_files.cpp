@@ -4,6 +4,8 @@
 #include "replace_file.h"
 #include "widen.h"
 
+#include <sys/stat.h>
+
 namespace tavrelpd {
 namespace {
 
@@ -11,13 +13,19 @@ bool IsLineEndByte(char byte) {
     return byte == '\r' || byte == '\n';
 }
 
-template <typename Text> bool LoadInto(AppState &state, std::string_view name, Text &destination) {
+template <typename Text>
+bool LoadInto(AppState &state, std::string_view name, Text &destination,
+              std::optional<FileIdentity> *identity = nullptr) {
     state.strNoFile = name;
-    std::optional<Text> content = ReadRegularFile<Text>(state.strNoFile);
+    struct stat info {};
+    std::optional<Text> content = ReadRegularFile<Text>(state.strNoFile, &info);
     if (!content) {
         return false;
     }
     destination = std::move(*content);
+    if (identity != nullptr) {
+        *identity = FileIdentity{info.st_dev, info.st_ino, info.st_uid};
+    }
     return true;
 }
 
@@ -27,7 +35,7 @@ LoadResult LoadDataFiles(AppState &state, std::string &readme) {
     state.txtOldDscrptn = kMarker;
     TextBytes data;
     TextBytes pattern;
-    const bool loaded = LoadInto(state, kDataFileName, data) &&
+    const bool loaded = LoadInto(state, kDataFileName, data, &state.dataFileIs) &&
                         LoadInto(state, kTemplateFileName, pattern) &&
                         LoadInto(state, kReadmeFileName, readme);
     state.txtTavrel = SharedText::Taking(std::move(data));
@@ -49,8 +57,8 @@ std::string_view TextLessLineEnd(std::string_view text) {
     return text;
 }
 
-WriteResult WriteDataFile(std::string_view bytes) {
-    return ReplaceFile(kDataFileName, bytes);
+WriteResult WriteDataFile(std::string_view bytes, std::optional<FileIdentity> *dataFileIs) {
+    return ReplaceFile(kDataFileName, bytes, dataFileIs);
 }
 
 WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnheard) {
@@ -60,7 +68,7 @@ WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnhea
         return WriteFailed{"its guardian could not be told of the write"};
     }
     state.txtWritten.pending = text;
-    const WriteResult result = WriteDataFile(bytes);
+    const WriteResult result = WriteDataFile(bytes, &state.dataFileIs);
     const bool written = std::holds_alternative<Written>(result);
     if (written) {
         state.txtWritten.written = text;

@@ -47,7 +47,8 @@ template <typename Take> bool ReadPieces(int fd, Take take) {
 
 } // namespace
 
-template <typename Text> std::optional<Text> ReadRegularFile(const std::string &name) {
+template <typename Text>
+std::optional<Text> ReadRegularFile(const std::string &name, struct stat *seen) {
     struct stat info {};
     const FileDescriptor file = OpenRegularFile(name, info);
     if (!file) {
@@ -61,14 +62,17 @@ template <typename Text> std::optional<Text> ReadRegularFile(const std::string &
             })) {
             return std::nullopt;
         }
+        if (seen != nullptr) {
+            *seen = info;
+        }
         return content;
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
 }
 
-template std::optional<std::string> ReadRegularFile<std::string>(const std::string &name);
-template std::optional<TextBytes> ReadRegularFile<TextBytes>(const std::string &name);
+template std::optional<std::string> ReadRegularFile<std::string>(const std::string &, struct stat *);
+template std::optional<TextBytes> ReadRegularFile<TextBytes>(const std::string &, struct stat *);
 
 FileLook LookAtRegularFile(const std::string &name) {
     struct stat info {};

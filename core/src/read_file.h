@@ -7,12 +7,16 @@
 #include <string_view>
 #include <variant>
 
+#include <sys/stat.h>
+
 namespace tavrelpd {
 
 // The whole of a regular file, or nothing if it is not one or cannot be read. A named pipe, a
 // device, a socket or a directory is never read: the program would hang on some of them and read
 // for ever from others. `Text` is a string of bytes: a data text or the readme.
-template <typename Text> std::optional<Text> ReadRegularFile(const std::string &name);
+// `seen`, if given, gets what the file was as it was read.
+template <typename Text>
+std::optional<Text> ReadRegularFile(const std::string &name, struct stat *seen = nullptr);
 
 // There is nothing by that name.
 struct Absent {};

@@ -3,6 +3,7 @@
 #include "tavrelpd/file_descriptor.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -23,36 +24,89 @@ WriteFailed Failure(std::string_view step, int error) {
     return WriteFailed{std::string(step) + ": " + std::strerror(error)};
 }
 
-std::string FolderOf(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+// Whether a link may be followed: only one that the running user (or root) made, in a folder that
+// the user (or root) owns and nobody else may write, so that nobody else could have put it there
+// or swapped it since. A link of anyone else's could lead the write into any file the running
+// user may write, a root-owned one for a program run as root.
+bool TrustedLink(int folder, const struct stat &link) {
+    struct stat holder {};
+    const auto ours = [](uid_t owner) { return owner == ::geteuid() || owner == 0; };
+    return ::fstat(folder, &holder) == 0 && ours(link.st_uid) && ours(holder.st_uid) &&
+           (holder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::string NameOf(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+std::vector<std::string> NamesOf(std::string_view path) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) {
+            names.emplace_back(path.substr(at, slash - at));
+        }
+        at = slash + 1;
+    }
+    return names;
 }
 
-// Where the bytes really live: the rename must replace a link's target, not the link. A loop of
-// links stays a link, which is then refused as not a regular file.
-std::string ResolveLinks(std::string path) {
-    constexpr int kMaxHops = 40;
-    for (int hop = 0; hop < kMaxHops; ++hop) {
+FileDescriptor OpenFolderAt(int folder, const char *name) {
+    return FileDescriptor(::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Where the file really lives: its folder and its name there, reached one name at a time and
+// through trusted links only, so that what was checked is what is written. The rename must
+// replace a link's target, not the link.
+struct Reached {
+    FileDescriptor folder;
+    std::string name;
+    bool throughALink = false;
+};
+
+std::variant<Reached, WriteFailed> Reach(std::string_view path) {
+    constexpr int kMaxLinks = 40;
+    Reached reached{OpenFolderAt(AT_FDCWD, path.starts_with('/') ? "/" : "."), {}, false};
+    std::vector<std::string> left = NamesOf(path);
+    std::reverse(left.begin(), left.end());
+    for (int links = 0; !left.empty();) {
+        std::string name = std::move(left.back());
+        left.pop_back();
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return path;
+        if (!reached.folder) {
+            return Failure("cannot open a folder on its way", errno);
+        }
+        if (name == "." && !left.empty()) {
+            continue;
+        }
+        if (::fstatat(reached.folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISLNK(info.st_mode)) {
+            if (left.empty()) {
+                reached.name = std::move(name);
+                return reached;
+            }
+            reached.folder = OpenFolderAt(reached.folder.get(), name.c_str());
+            continue;
+        }
+        if (!TrustedLink(reached.folder.get(), info)) {
+            return WriteFailed{"'" + name +
+                               "' is a link that another user could have made or changed, so it "
+                               "is not followed"};
+        }
+        if (++links > kMaxLinks) {
+            return WriteFailed{"it is not a regular file"};
         }
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        const ssize_t length =
+            ::readlinkat(reached.folder.get(), name.c_str(), target.data(), target.size());
         if (length < 0) {
-            return path;
+            return Failure("cannot read its link", errno);
         }
         target.resize(static_cast<std::size_t>(length));
-        path = target.starts_with('/') || path.find('/') == std::string::npos
-                   ? target
-                   : FolderOf(path) + "/" + target;
+        std::vector<std::string> more = NamesOf(target);
+        left.insert(left.end(), more.rbegin(), more.rend());
+        if (target.starts_with('/')) {
+            reached.folder = OpenFolderAt(AT_FDCWD, "/");
+        }
+        reached.throughALink = true;
     }
-    return path;
+    return WriteFailed{"it has no name"};
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -96,14 +150,13 @@ public:
     int get() const { return file_.get(); }
     const std::string &name() const { return name_; }
 
-    // Gives a file that has no name yet the first free name of `nameFor`, and closes it.
-    template <typename NameFor> bool Finish(NameFor nameFor) {
-        if (name_.empty() &&
-            !FirstFreeName(nameFor, [this](const std::string &name) { return Link(name); })) {
-            return false;
-        }
-        return file_.Close();
+    // Gives a file that has no name yet the first free name of `nameFor`.
+    template <typename NameFor> bool Name(NameFor nameFor) {
+        return !name_.empty() ||
+               FirstFreeName(nameFor, [this](const std::string &name) { return Link(name); });
     }
+
+    bool Close() { return file_.Close(); }
 
     // The file now stands where it should: nothing is to be removed any more.
     void Keep() { name_.clear(); }
@@ -168,6 +221,9 @@ void KeepExtendedAttributes(int old, int fresh) {
     std::vector<char> value;
     for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(&names[at])) + 1) {
         const char *name = &names[static_cast<std::size_t>(at)];
+        if (std::strcmp(name, "security.capability") == 0) {
+            continue;
+        }
         const ssize_t size = ::fgetxattr(old, name, nullptr, 0);
         if (size < 0) {
             continue;
@@ -182,13 +238,15 @@ void KeepExtendedAttributes(int old, int fresh) {
 
 // The converter and its user must be able to go on using the file as before: the same owner and
 // group where the process may give them (root may; anyone may keep a group they belong to), the
-// same extended attributes, then the same permissions, which a change of owner would clear.
+// same extended attributes, then the same permissions, which a change of owner would clear. No
+// privilege goes with them: the new bytes are the program's, not the old file's, so neither the
+// setuid and setgid bits nor file capabilities are carried over, whoever runs the program.
 bool KeepAttributes(int old, const struct stat &info, int fresh) {
     if (::fchown(fresh, info.st_uid, info.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fresh, static_cast<uid_t>(-1), info.st_gid);
     }
     KeepExtendedAttributes(old, fresh);
-    return ::fchmod(fresh, info.st_mode & 07777) == 0;
+    return ::fchmod(fresh, info.st_mode & 01777) == 0;
 }
 
 // A folder marked append-only (chattr +a) takes new names but lets none go, so a replacement
@@ -237,10 +295,19 @@ std::string TemporaryName(const std::string &target, int attempt) {
     return "." + target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
 }
 
-WriteResult Replace(const std::string &target, std::string_view bytes) {
-    const std::string name = NameOf(target);
-    const FileDescriptor folder(
-        ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+FileIdentity IdentityOf(const struct stat &info) {
+    return {info.st_dev, info.st_ino, info.st_uid};
+}
+
+WriteResult Replace(std::string_view path, std::string_view bytes,
+                    std::optional<FileIdentity> *leadsTo) {
+    auto reached = Reach(path);
+    if (const auto *failed = std::get_if<WriteFailed>(&reached)) {
+        return *failed;
+    }
+    const std::string &name = std::get<Reached>(reached).name;
+    const FileDescriptor folder(::openat(std::get<Reached>(reached).folder.get(), ".",
+                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
         return Failure("cannot open its folder", errno);
     }
@@ -249,6 +316,12 @@ WriteResult Replace(const std::string &target, std::string_view bytes) {
         return *failed;
     }
     const auto *old = std::get_if<OldFile>(&opened);
+    // A link may lead elsewhere than it did when the run began; only the file that the run found,
+    // or has since written, is replaced through it.
+    if (old != nullptr && leadsTo != nullptr && leadsTo->has_value() &&
+        std::get<Reached>(reached).throughALink && **leadsTo != IdentityOf(old->info)) {
+        return WriteFailed{"its link now leads to another file than the one this run found"};
+    }
     // The folder may let us rename over a file that we may not write; honour the file's bits.
     if (old != nullptr && ::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) {
         return Failure("may not write it", errno);
@@ -268,17 +341,23 @@ WriteResult Replace(const std::string &target, std::string_view bytes) {
     if (old != nullptr && !KeepAttributes(old->file.get(), old->info, fresh.get())) {
         return GiveUp(fresh, Failure("cannot give the new file the old one's permissions", errno));
     }
+    struct stat made {};
     // Durable before it may take the old file's place, so a crash leaves one or the other whole.
-    if (::fsync(fresh.get()) != 0) {
+    if (::fsync(fresh.get()) != 0 || ::fstat(fresh.get(), &made) != 0) {
         return GiveUp(fresh, Failure("cannot write the new file to disk", errno));
     }
-    if (!fresh.Finish(nameFor)) {
+    // Named only now and renamed at once, so that a kill leaves a named copy for the shortest
+    // time it can.
+    if (!fresh.Name(nameFor)) {
         return GiveUp(fresh, Failure("cannot finish the new file", errno));
     }
     if (::renameat(folder.get(), fresh.name().c_str(), folder.get(), name.c_str()) != 0) {
         return GiveUp(fresh, Failure("cannot put the new file in the old one's place", errno));
     }
     fresh.Keep();
+    if (leadsTo != nullptr) {
+        *leadsTo = IdentityOf(made);
+    }
     // The rename has made the new file the real one, so a folder that cannot be synced does not
     // undo the replacement; there is nothing left to report.
     ::fsync(folder.get());
@@ -287,9 +366,10 @@ WriteResult Replace(const std::string &target, std::string_view bytes) {
 
 } // namespace
 
-WriteResult ReplaceFile(std::string_view path, std::string_view bytes) {
+WriteResult ReplaceFile(std::string_view path, std::string_view bytes,
+                        std::optional<FileIdentity> *leadsTo) {
     try {
-        return Replace(ResolveLinks(std::string(path)), bytes);
+        return Replace(path, bytes, leadsTo);
     } catch (const std::bad_alloc &) {
         return WriteFailed{"out of memory"}; // short enough to need no memory of its own
     }
@@ -307,7 +387,7 @@ std::variant<Created, WriteFailed> CreateNewFile(int folder, const std::string &
     if (!WriteAll(fresh.get(), bytes) || ::fsync(fresh.get()) != 0) {
         return GiveUp(fresh, Failure("cannot write it", errno));
     }
-    if (!fresh.Finish(nameFor)) {
+    if (!fresh.Name(nameFor) || !fresh.Close()) {
         return GiveUp(fresh, Failure("cannot name it", errno));
     }
     Created created{fresh.name()};

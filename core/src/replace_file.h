@@ -2,6 +2,7 @@
 
 #include "tavrelpd/data_files.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -10,7 +11,8 @@
 namespace tavrelpd {
 
 // Replaces the regular file at `path` with `bytes`, as WriteDataFile promises for the data file.
-WriteResult ReplaceFile(std::string_view path, std::string_view bytes);
+WriteResult ReplaceFile(std::string_view path, std::string_view bytes,
+                        std::optional<FileIdentity> *leadsTo);
 
 // The name a new file took.
 struct Created {

@@ -263,6 +263,105 @@ TEST(WriteDataFileTest, ReplacesTheTargetOfALink) {
     EXPECT_EQ(std::distance(fs::directory_iterator("real"), {}), 1);
 }
 
+// A program run as root (with sudo, say) must give no other user a way into a file of root's: the
+// new file never carries the setuid or setgid bit, nor file capabilities.
+TEST(WriteDataFileTest, CarriesNoPrivilege) {
+    ScratchDirectory scratch;
+    WriteBytes("tavrel.dat", "old");
+    fs::permissions("tavrel.dat", fs::perms(06755));
+    const std::string capability(20, '\1');
+    const bool capable = ::geteuid() == 0 && ::setxattr("tavrel.dat", "security.capability",
+                                                        capability.data(), capability.size(), 0) == 0;
+
+    ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new")));
+    EXPECT_EQ(fs::status("tavrel.dat").permissions(), fs::perms(0755));
+    if (capable) {
+        EXPECT_LT(::getxattr("tavrel.dat", "security.capability", nullptr, 0), 0);
+    }
+}
+
+struct PlantedLinkCase : testing::NamedRow {
+    mode_t folderMode;     // of the folder that holds tavrel.dat
+    uid_t folderOwner;     // of that folder
+    uid_t linkOwner;       // of the link tavrel.dat
+    bool asAnOrdinaryUser; // the program runs as nobody, the victim's file is nobody's
+};
+
+class PlantedLinkTest : public ::testing::TestWithParam<PlantedLinkCase> {};
+
+// A link that another user made, or could have swapped in, is never followed: the file it points
+// at (a setuid file of root's, a user's ~/.bashrc) stays exactly as it was, and the link too.
+TEST_P(PlantedLinkTest, IsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give a link and a folder to another user";
+    }
+    const PlantedLinkCase &row = GetParam();
+    ScratchDirectory scratch;
+    fs::permissions(scratch.path(), fs::perms(0755));
+    WriteBytes("victim", "#!/bin/sh\nvictim's own\n");
+    const uid_t victim = row.asAnOrdinaryUser ? 65534 : 0;
+    ASSERT_EQ(::chown("victim", victim, victim), 0);
+    ASSERT_EQ(::chmod("victim", row.asAnOrdinaryUser ? 0644 : 04755), 0);
+    fs::create_directory("shared");
+    ASSERT_EQ(::chown("shared", row.folderOwner, row.folderOwner), 0);
+    ASSERT_EQ(::chmod("shared", row.folderMode), 0);
+    fs::create_symlink(scratch.path() / "victim", "shared/tavrel.dat");
+    ASSERT_EQ(::lchown("shared/tavrel.dat", row.linkOwner, row.linkOwner), 0);
+    fs::current_path("shared");
+    struct stat before {};
+    ASSERT_EQ(::stat("../victim", &before), 0);
+
+    const bool refused = testing::RunInChild([&row] {
+        if (row.asAnOrdinaryUser && !testing::DropPrivileges()) {
+            return false;
+        }
+        const WriteResult result = WriteDataFile("attacker's\r\n");
+        const auto *failed = std::get_if<WriteFailed>(&result);
+        return failed != nullptr && failed->reason.find("link") != std::string::npos;
+    });
+    EXPECT_TRUE(refused);
+    struct stat after {};
+    ASSERT_EQ(::stat("../victim", &after), 0);
+    EXPECT_EQ(ReadBytes("../victim"), "#!/bin/sh\nvictim's own\n");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_TRUE(fs::is_symlink("tavrel.dat"));
+    EXPECT_EQ(ScratchDirectory::NamesIn("."), std::vector<std::string>{"tavrel.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PlantedLinkTest,
+    ::testing::Values(
+        PlantedLinkCase{{"RootInAnotherUsersFolder"}, 0755, 4242, 4242, false},
+        PlantedLinkCase{{"RootInItsOwnFolderALinkOfAnotherUser"}, 0755, 0, 4242, false},
+        PlantedLinkCase{{"RootInASharedFolder"}, 01777, 0, 4242, false},
+        PlantedLinkCase{{"RootsOwnLinkInAFolderOthersMayWrite"}, 0777, 0, 0, false},
+        PlantedLinkCase{{"UserInASharedFolder"}, 01777, 0, 4242, true},
+        PlantedLinkCase{{"UserInAFolderOfAnotherUser"}, 0755, 4242, 65534, true}),
+    testing::kRowName);
+
+// A link that led to one file at start-up and leads to another later is not written through,
+// even where the user made both.
+TEST(WriteDataFileTest, ALinkThatLeadsElsewhereLaterIsNotFollowed) {
+    ScratchDirectory scratch;
+    WriteBytes("first", "old");
+    WriteBytes("second", "other");
+    fs::create_symlink("first", "tavrel.dat");
+    AppState state;
+    std::string readme;
+    WriteBytes("TavrelPD.dat", "t");
+    WriteBytes("TavrelPD.txt", "r");
+    ASSERT_EQ(LoadDataFiles(state, readme), LoadResult(Loaded{}));
+    ASSERT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, "new")));
+    EXPECT_EQ(ReadBytes("first"), "new");
+
+    fs::remove("tavrel.dat");
+    fs::create_symlink("second", "tavrel.dat");
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, "newer")));
+    EXPECT_EQ(ReadBytes("second"), "other");
+    EXPECT_EQ(ReadBytes("first"), "new");
+}
+
 // The new file is made beside the old one, never where the environment points temporary files.
 TEST(WriteDataFileTest, IgnoresTheTemporaryFolderOfTheEnvironment) {
     ScratchDirectory scratch;

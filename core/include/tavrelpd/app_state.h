@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 namespace tavrelpd {
 
 // The texts that this run has put in the data file, known by their fingerprints. The end of the
@@ -16,6 +18,14 @@ struct WrittenTexts {
     std::optional<Fingerprint> pending; // what a write under way is putting there
 
     bool Holds(const Fingerprint &text) const { return text == written || text == pending; }
+};
+
+// Which file a name leads to, so that a link that leads elsewhere later is noticed.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
 };
 
 // Hears of every replacement of the data file before and after it is made: another process that
@@ -37,6 +47,7 @@ struct AppState {
     std::string txtOldDscrptn; // the marker the description replaces
     std::string strNoFile;     // the file being read, or the one that failed to load
     WrittenTexts txtWritten;
+    std::optional<FileIdentity> dataFileIs; // the file found at start-up, then each one written
     bool blnAppliedDscrptn = false; // some Apply has written the data file
     bool blnDscrptnErr = false;     // the main window's caption shows an error
     WriteWitness *witness = nullptr;

@@ -71,11 +71,15 @@ template <typename Text> void EndInOneLineEnd(Text &text) {
 }
 
 // Replaces the data file with exactly these bytes, so that a reader sees either the old file
-// whole or the new one whole. A link named like the file is followed and stays a link; anything
-// but a regular file at the end of it is left alone and the write fails. The replacement keeps
-// the old file's permissions, owner, group and extended attributes as far as the system lets it.
-// Any failure leaves the old file as it was and, where the folder lets it go, no file behind.
-WriteResult WriteDataFile(std::string_view bytes);
+// whole or the new one whole. A link named like the file is followed and stays a link, but only a
+// link that the user (or root) made in a folder that nobody else may write, and, given
+// `dataFileIs`, only to the file that it names, which the replacement then updates; anything but
+// a regular file at the end of it is left alone and the write fails. The replacement keeps the
+// old file's permissions (less setuid and setgid), owner, group and extended attributes as far as
+// the system lets it. Any failure leaves the old file as it was and, where the folder lets it go,
+// no file behind.
+WriteResult WriteDataFile(std::string_view bytes,
+                          std::optional<FileIdentity> *dataFileIs = nullptr);
 
 // Writes a text of this run's own as the data file: the state's witness hears of it before and
 // after, and the state's record of its written texts follows. A write that the witness did not
