@@ -3,12 +3,12 @@
 #include "exit_status.h"
 #include "tell.h"
 
+#include "tavrelpd/recovery_file.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -16,7 +16,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -30,7 +29,6 @@ std::string Because(std::string_view what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-// The longest name put in the runtime folder, so that a socket there fits its address.
 std::string NameFor(const struct stat &folder, std::string_view kind) {
     return "/tavrelpd-" + std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino) +
            std::string(kind);
@@ -40,65 +38,59 @@ bool FitsASocketAddress(const std::string &path) {
     return path.size() < sizeof(sockaddr_un::sun_path);
 }
 
-// A folder only this user may enter.
-bool IsPrivateFolder(const struct stat &info) {
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+// The user's own state folder, which only the user may write and which no environment of a
+// session (su, cron, ssh without a login manager) takes away: the first of the places that keep
+// recovery files that can be made private.
+std::variant<std::pair<std::string, FileDescriptor>, CannotLock> LockFolderPlace() {
+    std::string whyNot;
+    for (const RecoveryPlace &place : UsualRecoveryPlaces()) {
+        if (!place.made) {
+            continue;
+        }
+        auto opened = OpenPrivateFolder(place.folder);
+        if (auto *folder = std::get_if<FileDescriptor>(&opened)) {
+            return std::pair{place.folder, std::move(*folder)};
+        }
+        whyNot += (whyNot.empty() ? "" : "; ") + std::get<std::string>(opened);
+    }
+    return CannotLock{kCannotKeepSafe, "no private folder of this user's for its lock" +
+                                           (whyNot.empty() ? std::string() : ": " + whyNot)};
 }
 
-// $XDG_RUNTIME_DIR where it is the user's own and private; otherwise a folder of the user's own
-// under the temp folder, made private, and refused if it is anyone else's or a link.
-std::variant<std::string, CannotLock> RuntimeFolder(const std::string &longestName) {
+// Where the first copy answers: the runtime folder where it is the user's own and private,
+// otherwise beside the lock; nowhere where neither fits a socket's address.
+std::optional<std::string> SocketPlace(const std::string &lockFolder, const std::string &name) {
     if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
         struct stat info {};
-        if (runtime[0] == '/' && ::lstat(runtime, &info) == 0 && IsPrivateFolder(info) &&
-            FitsASocketAddress(runtime + longestName)) {
-            return std::string(runtime);
+        if (runtime[0] == '/' && ::lstat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
+            info.st_uid == ::geteuid() && (info.st_mode & 077) == 0 &&
+            FitsASocketAddress(runtime + name)) {
+            return runtime + name;
         }
     }
-    const char *temporary = std::getenv("TMPDIR");
-    std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
-    std::string own = base + "/tavrelpd-" + std::to_string(::geteuid());
-    if (!FitsASocketAddress(own + longestName)) {
-        own = "/tmp/tavrelpd-" + std::to_string(::geteuid());
+    if (FitsASocketAddress(lockFolder + name)) {
+        return lockFolder + name;
     }
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
-        return CannotLock{kCannotKeepSafe, Because("cannot make " + Readable(own))};
-    }
-    struct stat info {};
-    if (::lstat(own.c_str(), &info) != 0) {
-        return CannotLock{kCannotKeepSafe, Because("cannot look at " + Readable(own))};
-    }
-    if (S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
-        ::chmod(own.c_str(), 0700);
-        info.st_mode &= ~mode_t{077};
-    }
-    if (!IsPrivateFolder(info)) {
-        return CannotLock{kCannotKeepSafe, Readable(own) +
-                                               " is not a private folder of this user's, so the "
-                                               "program has no safe place for its lock; set "
-                                               "XDG_RUNTIME_DIR to one"};
-    }
-    return own;
+    return std::nullopt;
 }
 
-// Whether a process of this user's holds a lock on the folder itself, as /proc/locks tells: it is
-// then a copy of this user's that another runtime folder keeps apart from this one.
-bool HeldByThisUser(const struct stat &folder) {
-    std::ifstream locks("/proc/locks");
-    char device[64];
-    std::snprintf(device, sizeof device, "%02x:%02x:%llu", ::major(folder.st_dev),
-                  ::minor(folder.st_dev), static_cast<unsigned long long>(folder.st_ino));
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::string number, kind, advisory, access, pid, where;
-        fields >> number >> kind >> advisory >> access >> pid >> where;
-        struct stat process {};
-        if (kind == "FLOCK" && where == device && ::stat(("/proc/" + pid).c_str(), &process) == 0 &&
-            process.st_uid == ::geteuid()) {
-            return true;
-        }
+// The lock file tells second copies where the first answers, whatever their own environment.
+void Advertise(int lock, const std::optional<std::string> &socketPath) {
+    const std::string line = socketPath.value_or("") + "\n";
+    if (::ftruncate(lock, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(lock, line.data(), line.size(), 0);
     }
-    return false;
+}
+
+std::optional<std::string> Advertised(int lock) {
+    char buffer[sizeof(sockaddr_un::sun_path) + 1];
+    const ssize_t got = ::pread(lock, buffer, sizeof buffer, 0);
+    const std::string_view line(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    const std::size_t end = line.find('\n');
+    if (end == std::string_view::npos || end == 0) {
+        return std::nullopt;
+    }
+    return std::string(line.substr(0, end));
 }
 
 LockResult TryLock(const std::string &folderPath) {
@@ -108,24 +100,30 @@ LockResult TryLock(const std::string &folderPath) {
         return CannotLock{kBadCommandLine,
                           Because("cannot open the folder " + Readable(folderPath))};
     }
-    auto runtime = RuntimeFolder(NameFor(info, ".socket"));
-    if (const auto *cannot = std::get_if<CannotLock>(&runtime)) {
+    auto place = LockFolderPlace();
+    if (const auto *cannot = std::get_if<CannotLock>(&place)) {
         return *cannot;
     }
-    const std::string place = std::get<std::string>(runtime);
-    const std::string socketPath = place + NameFor(info, ".socket");
-    FileDescriptor lock(::open((place + NameFor(info, ".lock")).c_str(),
-                               O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!lock) {
-        return CannotLock{kCannotKeepSafe, Because("cannot open its lock in " + Readable(place))};
+    const auto &[lockFolder, lockFolderFd] = std::get<std::pair<std::string, FileDescriptor>>(place);
+    FileDescriptor lock(::openat(lockFolderFd.get(), NameFor(info, ".lock").c_str() + 1,
+                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat lockInfo {};
+    if (!lock || ::fstat(lock.get(), &lockInfo) != 0) {
+        return CannotLock{kCannotKeepSafe,
+                          Because("cannot open its lock in " + Readable(lockFolder))};
     }
+    if (!S_ISREG(lockInfo.st_mode) || lockInfo.st_uid != ::geteuid()) {
+        return CannotLock{kCannotKeepSafe, "its lock in " + Readable(lockFolder) +
+                                               " is not a file of this user's"};
+    }
+    const std::optional<std::string> socketPath = SocketPlace(lockFolder, NameFor(info, ".socket"));
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        return InUse{socketPath};
+        const std::optional<std::string> advertised = Advertised(lock.get());
+        return InUse{advertised ? advertised : socketPath};
     }
+    Advertise(lock.get(), socketPath);
+    // Only a courtesy to other users' copies: anyone who may read the folder can hold this one.
     const bool folderLocked = ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0;
-    if (!folderLocked && HeldByThisUser(info)) {
-        return InUse{};
-    }
     return Locked{std::move(lock), std::move(folder), socketPath, !folderLocked};
 }
 

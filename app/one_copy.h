@@ -11,22 +11,22 @@
 namespace tavrelpd {
 
 // One copy of the program works in a folder at a time for each user, or two copies would each
-// put back what the other wrote. The lock that decides is a file in the user's own runtime
-// folder, named after the folder's device and inode, so that every path to the folder meets the
-// same lock and nobody else can take it: the kernel drops it with the last process that holds
-// it, the guardian included, however that ends. A second copy asks the first, through a socket
-// beside the lock, to come forward.
+// put back what the other wrote. The lock that decides is a file in the user's own state folder,
+// named after the folder's device and inode, so that every path to the folder meets the same lock
+// and nobody else can take it: the kernel drops it with the last process that holds it, the
+// guardian included, however that ends. The lock file names the socket through which a second
+// copy asks the first to come forward.
 //
 // The folder itself is locked as well, for copies run by other users to see; anyone who may read
-// the folder can take that lock, so when it is taken and no copy of this user's holds it, the
-// program starts anyway and says that another user may be working there.
+// the folder can take that lock, so when it is taken the program starts anyway and says that
+// someone else may be working there.
 
 // The folder locked for this copy: the locks last as long as the descriptors.
 struct Locked {
     FileDescriptor lock;
     FileDescriptor folder;
-    std::string socketPath;
-    bool othersMayWork = false; // someone else holds the folder's own lock
+    std::optional<std::string> socketPath; // none where no socket address fits
+    bool othersMayWork = false;            // someone else holds the folder's own lock
 };
 // Another copy of this user's holds the lock; it answers at `socketPath`, if that is known.
 struct InUse {

@@ -76,7 +76,7 @@ std::string AsWholePath(const std::string &folder) {
 std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse,
                                    std::string &unanswered) {
     if (!inUse.socketPath) {
-        unanswered = "; it works with another runtime folder, where this copy cannot reach it";
+        unanswered = "; it cannot be asked, for no path of a socket is short enough";
         return std::nullopt;
     }
     const Tokens tokens{Environment("XDG_ACTIVATION_TOKEN"), Environment("DESKTOP_STARTUP_ID")};
@@ -171,12 +171,18 @@ WindowEnded RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guar
              ": another user may be working in it");
         window.NoteOthersMayWorkHere();
     }
-    const CopyServer secondCopies(
-        locked.socketPath,
-        [&window](const Tokens &tokens, CopyServer::Reply reply) {
-            ComeForward(window, tokens, std::move(reply));
-        },
-        nullptr);
+    std::unique_ptr<CopyServer> secondCopies;
+    if (locked.socketPath) {
+        secondCopies = std::make_unique<CopyServer>(
+            *locked.socketPath,
+            [&window](const Tokens &tokens, CopyServer::Reply reply) {
+                ComeForward(window, tokens, std::move(reply));
+            },
+            nullptr);
+    } else {
+        Tell("neither the runtime folder nor the state folder has a path short enough for a "
+             "socket, so a second copy cannot ask this one to come forward");
+    }
 
     window.show();
     const auto watch = WatchForADestroyedWindow(

@@ -277,7 +277,8 @@ void frmTavrelPD::ApplyClicked() {
                    [&](const WriteFailed &failed) {
                        ShowCaption(kCannotWriteCaption, true);
                        emit writeFailed(QString::fromStdString(failed.reason));
-                       notApplied(tr("tavrel.dat could not be written."));
+                       notApplied(tr("tavrel.dat could not be written: %1.")
+                                      .arg(QString::fromStdString(failed.reason)));
                    },
                    [&](const Written &) {
                        if (HelpIsOpen() && frmHelp_->InDataView()) {

@@ -35,30 +35,6 @@ std::string Why(const std::string &folder, std::string_view what, int error) {
     return folder + ": " + std::string(what) + " (" + std::strerror(error) + ")";
 }
 
-// A folder of the user's own that nobody else may enter, made with its parents where missing.
-// One that is a link, or another user's, is refused rather than taken over.
-std::variant<FileDescriptor, std::string> OpenPrivateFolder(const std::string &path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        ::mkdir(path.substr(0, slash).c_str(), kPrivateFolder);
-    }
-    if (::mkdir(path.c_str(), kPrivateFolder) != 0 && errno != EEXIST) {
-        return Why(path, "cannot make it", errno);
-    }
-    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info {};
-    if (!folder || ::fstat(folder.get(), &info) != 0) {
-        return Why(path, "cannot open it", errno);
-    }
-    if (info.st_uid != ::geteuid()) {
-        return path + ": it belongs to another user";
-    }
-    if ((info.st_mode & 077) != 0 && ::fchmod(folder.get(), kPrivateFolder) != 0) {
-        return Why(path, "cannot make it private", errno);
-    }
-    return folder;
-}
-
 // The user's home folder is used as it is: it is the user's to share or not.
 std::variant<FileDescriptor, std::string> OpenOwnFolder(const std::string &path) {
     FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -96,6 +72,28 @@ std::string RecoveryName(std::string_view dataFolder) {
 }
 
 } // namespace
+
+std::variant<FileDescriptor, std::string> OpenPrivateFolder(const std::string &path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), kPrivateFolder);
+    }
+    if (::mkdir(path.c_str(), kPrivateFolder) != 0 && errno != EEXIST) {
+        return Why(path, "cannot make it", errno);
+    }
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0) {
+        return Why(path, "cannot open it", errno);
+    }
+    if (info.st_uid != ::geteuid()) {
+        return path + ": it belongs to another user";
+    }
+    if ((info.st_mode & 077) != 0 && ::fchmod(folder.get(), kPrivateFolder) != 0) {
+        return Why(path, "cannot make it private", errno);
+    }
+    return folder;
+}
 
 RecoveryPlaces UsualRecoveryPlaces() {
     RecoveryPlaces places;

@@ -3,6 +3,8 @@
 #include "program_folder.h"
 #include "qtest_printers.h"
 
+#include "tavrelpd/file_descriptor.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
@@ -11,6 +13,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -624,7 +627,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::newRow("same folder") << QStringLiteral(".") << true << 0;
         QTest::newRow("through a link") << QStringLiteral("../link") << true << 0;
-        QTest::newRow("another runtime folder") << QStringLiteral(".") << false << 3;
+        // The lock names where the first copy answers, whatever the second's own environment.
+        QTest::newRow("another runtime folder") << QStringLiteral(".") << false << 0;
     }
 
     void secondCopyLeavesTheFolderToTheFirst() {
@@ -657,6 +661,10 @@ private slots:
 
     // Locks that another user may take, with no more than read access to the folder and its
     // files, stop nothing; one on the folder itself is told, for another user's copy may hold it.
+    // Nor does what the system shows of a lock's holder: Linux goes on showing the pid of a lock's
+    // maker after that process has gone, and the pid may then be one of this user's processes
+    // (here the test's own). Nor does a folder that another user made where the program once
+    // kept its lock, without a runtime folder (su, cron, ssh without a login manager).
     void locksOfAnotherUserStopNothing_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("what");
@@ -670,6 +678,11 @@ private slots:
                                                << "TavrelPD.txt";
         QTest::newRow("read lock on TavrelPD.dat") << "read-lock"
                                                    << "TavrelPD.dat";
+        QTest::newRow("flock on the folder, shown for a process of this user's")
+            << "own flock"
+            << ".";
+        QTest::newRow("the temporary folder's place taken, no runtime folder") << "squat"
+                                                                               << "";
     }
 
     void locksOfAnotherUserStopNothing() {
@@ -680,10 +693,25 @@ private slots:
         QFETCH(QString, what);
         fs::permissions(Root(), fs::perms(0755));
         fs::permissions(Folder(), fs::perms(0755));
-        QVERIFY(Ready(*AnotherUser({how, Path(Folder() / what.toStdString())})));
+        FileDescriptor ownLock;
+        if (how == QStringLiteral("own flock")) {
+            ownLock = FileDescriptor(::open(Folder().c_str(), O_RDONLY | O_DIRECTORY));
+            QCOMPARE(::flock(ownLock.get(), LOCK_EX | LOCK_NB), 0);
+        } else if (how == QStringLiteral("squat")) {
+            const fs::path squatted = Root() / "tmp" / ("tavrelpd-" + std::to_string(::geteuid()));
+            fs::create_directories(squatted);
+            QCOMPARE(::chown(squatted.c_str(), 65534, 65534), 0);
+            environment_.insert(QStringLiteral("TMPDIR"), Path(Root() / "tmp"));
+            environment_.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        } else {
+            QVERIFY(Ready(*AnotherUser({how, Path(Folder() / what.toStdString())})));
+        }
 
         StartApplied();
         QCOMPARE(StandardError().contains("another user may be working"), what == ".");
+        if (how == QStringLiteral("squat")) {
+            QCOMPARE(RunASecondCopy().first, 0);
+        }
         program_.terminate();
         ExpectEnded(kCrashed);
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tavrelpd/file_descriptor.h"
+
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,6 +20,11 @@ using RecoveryPlaces = std::vector<RecoveryPlace>;
 // $XDG_STATE_HOME/tavrelpd, ~/.local/state/tavrelpd, then the home folder itself; the home
 // folder is $HOME, or the user's own from the password database where that is unset.
 RecoveryPlaces UsualRecoveryPlaces();
+
+// A folder of the user's own that nobody else may enter, made with its parents where missing. One
+// that is a link, or another user's, is refused rather than taken over; one of the user's own
+// that others may enter is made private. Returns why not.
+std::variant<FileDescriptor, std::string> OpenPrivateFolder(const std::string &path);
 
 struct Saved {
     std::string path;
