@@ -11,38 +11,35 @@ namespace {
 template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
 // Saves the start-up content and ends the line that says why it had to be saved.
-std::optional<int> Saving(const AppState &state, const RunPlace &place, const std::string &why,
-                          int status, IfNotBack ifNotBack) {
+Settlement Saving(const AppState &state, const RunPlace &place, const std::string &why,
+                  int status, IfNotBack ifNotBack) {
     const auto saved = SaveRecoveryFile(place.recovery, place.folder, state.txtTavrel);
     if (const auto *recovery = std::get_if<Saved>(&saved)) {
-        Tell(why + "; its start-up content is saved in " + Readable(recovery->path));
-        return status;
+        return {status, why + "; its start-up content is saved in " + Readable(recovery->path)};
     }
     const std::string notSaved =
         why + "; nor could its start-up content be saved: " + std::get<NotSaved>(saved).reason;
-    if (ifNotBack == IfNotBack::SaveAnyway) {
-        Tell(notSaved);
-        return kDataFileNotRestored;
+    if (ifNotBack == IfNotBack::KeepTrying) {
+        return {std::nullopt, notSaved + "; its guardian keeps the content and tries again every "
+                                         "few seconds until it can put it back or save it"};
     }
-    Tell(notSaved + "; the window stays open, so that the content is not lost");
-    return std::nullopt;
+    return {std::nullopt, notSaved + "; the window stays open, so that the content is not lost"};
 }
 
 } // namespace
 
-std::optional<int> SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNotBack) {
+Settlement SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNotBack) {
     const std::string file = Quoted(place.DataFile());
-    const auto cannot = [&](const std::string &why) -> std::optional<int> {
+    const auto cannot = [&](const std::string &why) -> Settlement {
         if (ifNotBack == IfNotBack::TryAgainLater) {
-            Tell(why + "; Exit tries again");
-            return std::nullopt;
+            return {std::nullopt, why + "; Exit tries again"};
         }
         return Saving(state, place, why, kDataFileNotRestored, ifNotBack);
     };
     return std::visit(
         Overloaded{
-            [](const Untouched &) -> std::optional<int> { return kEndedWell; },
-            [](const Written &) -> std::optional<int> { return kEndedWell; },
+            [](const Untouched &) { return Settlement{kEndedWell, {}}; },
+            [](const Written &) { return Settlement{kEndedWell, {}}; },
             [&](const ChangedElsewhere &) {
                 return Saving(state, place,
                               file + " was changed by another program since the last Apply, "
@@ -67,29 +64,32 @@ std::optional<int> SettleDataFile(AppState &state, const RunPlace &place, IfNotB
         RestoreDataFile(state));
 }
 
+std::optional<int> EndOfRun::Settle(IfNotBack ifNotBack) {
+    const Settlement settlement = SettleDataFile(state_, place_, ifNotBack);
+    if (!settlement.line.empty()) {
+        Tell(settlement.line);
+    }
+    if (settlement.status) {
+        status_ = settlement.status;
+        settled_();
+    }
+    return settlement.status;
+}
+
 bool EndOfRun::UserEnds() {
     if (!status_) {
-        const std::optional<int> status = SettleDataFile(
-            state_, place_, triedBefore_ ? IfNotBack::SaveOrStay : IfNotBack::TryAgainLater);
+        const IfNotBack ifNotBack = triedBefore_ ? IfNotBack::SaveOrStay : IfNotBack::TryAgainLater;
         triedBefore_ = true;
-        if (!status) {
-            return false;
-        }
-        Settled(*status);
+        return Settle(ifNotBack).has_value();
     }
     return true;
 }
 
 int EndOfRun::MustEnd() {
-    if (!status_) {
-        Settled(*SettleDataFile(state_, place_, IfNotBack::SaveAnyway));
+    if (!status_ && !Settle(IfNotBack::KeepTrying)) {
+        status_ = kDataFileNotRestored; // the guardian, never told that the run ended, takes over
     }
     return *status_;
-}
-
-void EndOfRun::Settled(int status) {
-    status_ = status;
-    settled_();
 }
 
 } // namespace tavrelpd

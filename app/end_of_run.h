@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tavrelpd {
 
@@ -13,15 +14,22 @@ namespace tavrelpd {
 enum class IfNotBack {
     TryAgainLater, // the user is at the window and may make room first: say so, and wait
     SaveOrStay,    // save the start-up content; if that fails too, the window stays
-    SaveAnyway,    // the run ends now: save it, or say that it could not be saved
+    KeepTrying,    // nobody is at the window: save it, or keep it and try again later
 };
 
-// Puts the data file back, or keeps its start-up content safe in a recovery file, and says on
-// standard error whatever the user must know. Returns the exit status, or nothing while the
-// start-up content is neither back nor saved: only a user at the window is left with that, to act
-// and try again. Whenever the data file stays other than as it was found, its start-up content is
-// in a recovery file that the line names.
-std::optional<int> SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNotBack);
+// What came of settling the data file: the exit status, or nothing while the start-up content is
+// neither back nor saved; and the line the user must read, if any.
+struct Settlement {
+    std::optional<int> status;
+    std::string line;
+};
+
+// Puts the data file back, or keeps its start-up content safe in a recovery file, and says what
+// the user must know. Only while the content is neither back nor saved is there no status: the
+// caller keeps the content and lets the user, or the passing time, make room. Whenever the data
+// file stays other than as it was found, its start-up content is in a recovery file that the line
+// names.
+Settlement SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNotBack);
 
 // The end of the run in the main process: once, whichever way it comes. Once it is settled,
 // `settled` runs: the guardian goes, and no Apply writes again.
@@ -34,13 +42,15 @@ public:
     // neither back nor saved, so that the window stays.
     bool UserEnds();
 
-    // The run ends without the user (the event loop ended, the window was destroyed).
+    // The run ends without the user (the event loop ended, the window was destroyed). Where the
+    // start-up content is neither back nor saved, the guardian is left to keep trying.
     int MustEnd();
 
     int Status() const { return status_.value_or(0); }
 
 private:
-    void Settled(int status);
+    // Settles once it can; once it has, the guardian goes.
+    std::optional<int> Settle(IfNotBack ifNotBack);
 
     AppState &state_;
     const RunPlace &place_;

@@ -26,6 +26,8 @@ constexpr char kEnded = 'e';      // the run has ended as it should
 constexpr std::size_t kMessageSize = 1 + 2 * sizeof(std::uint64_t);
 
 constexpr auto kLookForTheEndEvery = std::chrono::milliseconds(5);
+constexpr auto kFirstRetryAfter = std::chrono::milliseconds(500);
+constexpr auto kRetryAtLeastEvery = std::chrono::milliseconds(4000);
 
 // Every signal that ends a program by default and that may be caught, and those that would stop
 // it at a terminal: the guardian must outlive whatever ends the program.
@@ -81,6 +83,24 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
     return true;
 }
 
+// Puts the data file back or saves its start-up content, however long it takes: while neither
+// can be done (a full disk), the guardian keeps the content and tries again now and then, for as
+// long as the system runs. The user hears of the first failure and of the end, not of each try.
+[[noreturn]] void SettleForGood(AppState &state, const RunPlace &place) {
+    bool toldOfAFailure = false;
+    for (auto wait = kFirstRetryAfter;; wait = std::min(wait * 2, kRetryAtLeastEvery)) {
+        const Settlement settlement = SettleDataFile(state, place, IfNotBack::KeepTrying);
+        if (!settlement.line.empty() && (settlement.status || !toldOfAFailure)) {
+            Tell(settlement.line);
+        }
+        if (settlement.status) {
+            ::_exit(0);
+        }
+        toldOfAFailure = true;
+        std::this_thread::sleep_for(wait);
+    }
+}
+
 // The guardian's whole life: it follows the program's writes until the program says the run
 // has ended, or goes without saying so.
 [[noreturn]] void Guard(AppState &state, const RunPlace &place, int pipe, pid_t program) {
@@ -110,8 +130,7 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
     while (::getppid() == program) {
         std::this_thread::sleep_for(kLookForTheEndEvery);
     }
-    SettleDataFile(state, place, IfNotBack::SaveAnyway);
-    ::_exit(0);
+    SettleForGood(state, place);
 }
 
 } // namespace

@@ -526,8 +526,16 @@ private slots:
 
     // The usual recovery folder is on a file system that is full (or the user's state folder is
     // nowhere to be had): the next place takes the content; with no place at all, the window
-    // stays up until the user has made room, for ending would lose the content.
+    // stays up until the user has made room, for ending would lose the content. A guardian left
+    // with it keeps the content and tries again, saying so once, until room is made.
+    void recoveryOnAFullFileSystem_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("the window stays") << false;
+        QTest::newRow("the guardian waits") << true;
+    }
+
     void recoveryOnAFullFileSystem() {
+        QFETCH(bool, killed);
         const fs::path state = Root() / "state";
         if (::geteuid() != 0 || ::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=64k") != 0) {
             QSKIP("needs root, to mount a small file system and make a file immutable");
@@ -542,16 +550,27 @@ private slots:
             QSKIP("needs a file system that keeps a file's immutable flag");
         }
 
-        Say("");
-        QVERIFY(WaitForOutput("still open"));
-        Say("");
-        QVERIFY(WaitForOutput("still open"));
-        QVERIFY2(StandardError().contains("the window stays open"), StandardError());
+        const QByteArray keptLine = killed ? "its guardian keeps the content" : "still open";
+        if (killed) {
+            Signal(SIGKILL);
+            ExpectEnded(kCrashed);
+            QTest::qWait(2500); // a few of the guardian's tries
+            QCOMPARE(::kill(guardian_, 0), 0);
+            QCOMPARE(StandardError().count(keptLine), 1);
+        } else {
+            Say("");
+            QVERIFY(WaitForOutput(keptLine));
+            Say("");
+            QVERIFY(WaitForOutput(keptLine));
+            QVERIFY2(StandardError().contains("the window stays open"), StandardError());
+        }
         QCOMPARE(RecoveryFiles(state / "tavrelpd"), QStringList());
 
         fs::remove(state / "filler");
-        Say("");
-        ExpectEnded(1);
+        if (!killed) {
+            Say("");
+            ExpectEnded(1);
+        }
         ExpectGuardianGone();
         ExpectSavedIn(state / "tavrelpd");
         SetFlags(Folder() / "tavrel.dat", 0);
