@@ -11,6 +11,8 @@
 #include "remembered_folder.h"
 #include "tell.h"
 
+#include "tavrelpd/leftovers.h"
+
 #include "frm_tavrelpd.h"
 #include "pictures.h"
 
@@ -95,6 +97,23 @@ std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse
         break;
     }
     return std::nullopt;
+}
+
+// An earlier run killed while it replaced the data file left its new file behind.
+void TellOfLeftovers(const std::vector<Leftover> &leftovers) {
+    for (const Leftover &leftover : leftovers) {
+        const std::string left = Quoted(leftover.name) +
+                                 ", left by an earlier run that was killed while it wrote "
+                                 "tavrel.dat";
+        if (std::holds_alternative<std::monostate>(leftover.fate)) {
+            Tell("removed " + left + "; it held what tavrel.dat holds");
+        } else if (const auto *saved = std::get_if<Saved>(&leftover.fate)) {
+            Tell("removed " + left + "; what it held is saved in " + Quoted(saved->path));
+        } else {
+            Tell("kept " + left + ", for what it holds could not be saved elsewhere: " +
+                 std::get<NotSaved>(leftover.fate).reason);
+        }
+    }
 }
 
 bool HoldsADataFile(const std::string &folder) {
@@ -255,6 +274,7 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
     }
     const RunPlace place{WholePath(), UsualRecoveryPlaces()};
     LoadedFolder loaded = LoadFolder();
+    TellOfLeftovers(ClearLeftovers(place.recovery, place.folder, loaded.state.txtTavrel));
 
     auto started = Guardian::Start(loaded.state, place, {locked.lock.get(), locked.folder.get()});
     if (const auto *failed = std::get_if<std::string>(&started)) {

@@ -291,9 +291,6 @@ Opened OpenOldFile(int folder, const std::string &name) {
     return old;
 }
 
-std::string TemporaryName(const std::string &target, int attempt) {
-    return "." + target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-}
 
 FileIdentity IdentityOf(const struct stat &info) {
     return {info.st_dev, info.st_ino, info.st_uid};
@@ -365,6 +362,30 @@ WriteResult Replace(std::string_view path, std::string_view bytes,
 }
 
 } // namespace
+
+std::string TemporaryName(std::string_view target, int attempt) {
+    return "." + std::string(target) + "." + std::to_string(::getpid()) + "-" +
+           std::to_string(attempt) + ".tmp";
+}
+
+std::optional<pid_t> MakerOfTemporaryName(std::string_view name, std::string_view target) {
+    const std::string start = "." + std::string(target) + ".";
+    if (!name.starts_with(start) || !name.ends_with(".tmp")) {
+        return std::nullopt;
+    }
+    name.remove_prefix(start.size());
+    name.remove_suffix(4);
+    const std::size_t dash = name.find('-');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() < 10 &&
+               part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string_view::npos || !digits(name.substr(0, dash)) ||
+        !digits(name.substr(dash + 1))) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+}
 
 WriteResult ReplaceFile(std::string_view path, std::string_view bytes,
                         std::optional<FileIdentity> *leadsTo) {

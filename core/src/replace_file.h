@@ -14,6 +14,11 @@ namespace tavrelpd {
 WriteResult ReplaceFile(std::string_view path, std::string_view bytes,
                         std::optional<FileIdentity> *leadsTo);
 
+// The name a replacement gives its new file while it is made beside `target`, and the process
+// that made a file of such a name.
+std::string TemporaryName(std::string_view target, int attempt);
+std::optional<pid_t> MakerOfTemporaryName(std::string_view name, std::string_view target);
+
 // The name a new file took.
 struct Created {
     std::string name;

@@ -7,6 +7,7 @@
 //   --on-input=close       a click on Exit
 //   --on-input=exit-apply  a click on Exit, then one on Apply that was queued behind it
 //   --on-input=drop        the folder the line names dropped on the window, as from a file manager
+//   --on-input=apply       another Apply of the same description
 // Every other argument is the program's own command line.
 
 #include "applied_program.h"
@@ -67,6 +68,10 @@ void OnEachLine(tavrelpd::frmTavrelPD &window, const QByteArray &action) {
         }
         if (action == "drop") {
             Drop(window, QByteArray(line, got).trimmed());
+            return;
+        }
+        if (action == "apply") {
+            ApplyHello(window);
             return;
         }
         if (action == "exit") {

@@ -524,6 +524,34 @@ private slots:
         }
     }
 
+    // A link that another user puts in the data file's place after start-up (in a folder that
+    // both may write) is never written through, neither by an Apply nor by the end of the run:
+    // the file it leads to, a secret of root's here, stays as it was, and so does the link.
+    void linkOfAnotherUserSwappedInIsNotFollowed() {
+        if (::geteuid() != 0) {
+            QSKIP("needs root, to give a link to another user");
+        }
+        fs::permissions(Folder(), fs::perms(01777));
+        const fs::path secret = Root() / "secret";
+        testing::WriteBytes(secret, "root's own\n");
+        fs::permissions(secret, fs::perms(0600));
+        StartApplied({QStringLiteral("--on-input=apply")});
+        fs::remove(Folder() / "tavrel.dat");
+        fs::create_symlink(secret, Folder() / "tavrel.dat");
+        QCOMPARE(::lchown((Folder() / "tavrel.dat").c_str(), 65534, 65534), 0);
+
+        Say("");
+        QVERIFY(WaitForOutput("applied"));
+        QTRY_VERIFY_WITH_TIMEOUT(StandardError().contains("is not followed"), kRestoredWithinMs);
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        ExpectGuardianGone();
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(secret)), QByteArray("root's own\n"));
+        QCOMPARE(fs::status(secret).permissions(), fs::perms(0600));
+        QVERIFY(fs::is_symlink(Folder() / "tavrel.dat"));
+        ExpectSavedIn(Root() / "state/tavrelpd");
+    }
+
     // The usual recovery folder is on a file system that is full (or the user's state folder is
     // nowhere to be had): the next place takes the content; with no place at all, the window
     // stays up until the user has made room, for ending would lose the content. A guardian left
@@ -863,6 +891,49 @@ private slots:
         ExpectEnded(kCrashed);
         QTRY_COMPARE_WITH_TIMEOUT(QByteArray::fromStdString(ReadBytes(second / "tavrel.dat")),
                                   kStartUp, kRestoredWithinMs);
+    }
+
+    // A run killed between naming its new data file and putting it in place leaves the file
+    // behind; the next start in the folder clears it, keeping first what only it may hold. One
+    // whose maker still runs is not touched.
+    void leftoverOfAKilledWriteIsCleared_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("makerGone");
+        QTest::newRow("what tavrel.dat holds") << kStartUp << true;
+        QTest::newRow("anything else") << QByteArray("start-up content of an earlier run\r\n")
+                                       << true;
+        QTest::newRow("its maker still runs") << QByteArray("being written\r\n") << false;
+    }
+
+    void leftoverOfAKilledWriteIsCleared() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, makerGone);
+        pid_t maker = ::getpid();
+        if (makerGone) {
+            maker = ::fork();
+            if (maker == 0) {
+                ::_exit(0);
+            }
+            QCOMPARE(::waitpid(maker, nullptr, 0), maker);
+        }
+        const std::string leftover = ".tavrel.dat." + std::to_string(maker) + "-0.tmp";
+        testing::WriteBytes(Folder() / leftover, content.toStdString());
+        StartApplied();
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+
+        QCOMPARE(fs::exists(Folder() / leftover), !makerGone);
+        const QStringList saved =
+            RecoveryFiles(Root() / "state/tavrelpd").filter(QRegularExpression("[0-9]$"));
+        QCOMPARE(saved.size(), makerGone && content != kStartUp ? 1 : 0);
+        if (!saved.isEmpty()) {
+            const fs::path file = Root() / "state/tavrelpd" / saved.first().toStdString();
+            QCOMPARE(QByteArray::fromStdString(ReadBytes(file)), content);
+            QVERIFY2(StandardError().contains(QByteArray::fromStdString(file.string())),
+                     StandardError());
+        }
+        QCOMPARE(StandardError().contains(QByteArray::fromStdString(leftover)), makerGone);
     }
 
     // A copy killed outright leaves its folder to the next copy once its guardian is done.
