@@ -11,8 +11,8 @@ namespace {
 template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
 // Saves the start-up content and ends the line that says why it had to be saved.
-Settlement Saving(const AppState &state, const RunPlace &place, const std::string &why,
-                  int status, IfNotBack ifNotBack) {
+Settlement Saving(const AppState &state, const RunPlace &place, const std::string &why, int status,
+                  IfNotBack ifNotBack) {
     const auto saved = SaveRecoveryFile(place.recovery, place.folder, state.txtTavrel);
     if (const auto *recovery = std::get_if<Saved>(&saved)) {
         return {status, why + "; its start-up content is saved in " + Readable(recovery->path)};
@@ -38,8 +38,12 @@ Settlement SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNo
     };
     return std::visit(
         Overloaded{
-            [](const Untouched &) { return Settlement{kEndedWell, {}}; },
-            [](const Written &) { return Settlement{kEndedWell, {}}; },
+            [](const Untouched &) {
+                return Settlement{kEndedWell, {}};
+            },
+            [](const Written &) {
+                return Settlement{kEndedWell, {}};
+            },
             [&](const ChangedElsewhere &) {
                 return Saving(state, place,
                               file + " was changed by another program since the last Apply, "

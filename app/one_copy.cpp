@@ -104,7 +104,8 @@ LockResult TryLock(const std::string &folderPath) {
     if (const auto *cannot = std::get_if<CannotLock>(&place)) {
         return *cannot;
     }
-    const auto &[lockFolder, lockFolderFd] = std::get<std::pair<std::string, FileDescriptor>>(place);
+    const auto &[lockFolder, lockFolderFd] =
+        std::get<std::pair<std::string, FileDescriptor>>(place);
     FileDescriptor lock(::openat(lockFolderFd.get(), NameFor(info, ".lock").c_str() + 1,
                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat lockInfo {};
@@ -113,8 +114,8 @@ LockResult TryLock(const std::string &folderPath) {
                           Because("cannot open its lock in " + Readable(lockFolder))};
     }
     if (!S_ISREG(lockInfo.st_mode) || lockInfo.st_uid != ::geteuid()) {
-        return CannotLock{kCannotKeepSafe, "its lock in " + Readable(lockFolder) +
-                                               " is not a file of this user's"};
+        return CannotLock{kCannotKeepSafe,
+                          "its lock in " + Readable(lockFolder) + " is not a file of this user's"};
     }
     const std::optional<std::string> socketPath = SocketPlace(lockFolder, NameFor(info, ".socket"));
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {

@@ -43,8 +43,8 @@ std::vector<Leftover> ClearLeftovers(const RecoveryPlaces &places, std::string_v
         }
         Leftover leftover{name, std::monostate{}};
         if (*content != dataFile) {
-            leftover.fate = Widen<decltype(leftover.fate)>(
-                SaveRecoveryFile(places, dataFolder, *content));
+            leftover.fate =
+                Widen<decltype(leftover.fate)>(SaveRecoveryFile(places, dataFolder, *content));
         }
         if (!std::holds_alternative<NotSaved>(leftover.fate)) {
             ::unlink(name.c_str());

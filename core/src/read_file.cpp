@@ -71,7 +71,8 @@ std::optional<Text> ReadRegularFile(const std::string &name, struct stat *seen) 
     }
 }
 
-template std::optional<std::string> ReadRegularFile<std::string>(const std::string &, struct stat *);
+template std::optional<std::string> ReadRegularFile<std::string>(const std::string &,
+                                                                 struct stat *);
 template std::optional<TextBytes> ReadRegularFile<TextBytes>(const std::string &, struct stat *);
 
 FileLook LookAtRegularFile(const std::string &name) {

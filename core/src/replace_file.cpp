@@ -2,8 +2,8 @@
 
 #include "tavrelpd/file_descriptor.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -291,7 +291,6 @@ Opened OpenOldFile(int folder, const std::string &name) {
     return old;
 }
 
-
 FileIdentity IdentityOf(const struct stat &info) {
     return {info.st_dev, info.st_ino, info.st_uid};
 }
@@ -303,8 +302,8 @@ WriteResult Replace(std::string_view path, std::string_view bytes,
         return *failed;
     }
     const std::string &name = std::get<Reached>(reached).name;
-    const FileDescriptor folder(::openat(std::get<Reached>(reached).folder.get(), ".",
-                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(
+        ::openat(std::get<Reached>(reached).folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) {
         return Failure("cannot open its folder", errno);
     }

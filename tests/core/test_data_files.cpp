@@ -270,8 +270,9 @@ TEST(WriteDataFileTest, CarriesNoPrivilege) {
     WriteBytes("tavrel.dat", "old");
     fs::permissions("tavrel.dat", fs::perms(06755));
     const std::string capability(20, '\1');
-    const bool capable = ::geteuid() == 0 && ::setxattr("tavrel.dat", "security.capability",
-                                                        capability.data(), capability.size(), 0) == 0;
+    const bool capable =
+        ::geteuid() == 0 && ::setxattr("tavrel.dat", "security.capability", capability.data(),
+                                       capability.size(), 0) == 0;
 
     ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new")));
     EXPECT_EQ(fs::status("tavrel.dat").permissions(), fs::perms(0755));
@@ -331,13 +332,13 @@ TEST_P(PlantedLinkTest, IsNotFollowed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, PlantedLinkTest,
-    ::testing::Values(
-        PlantedLinkCase{{"RootInAnotherUsersFolder"}, 0755, 4242, 4242, false},
-        PlantedLinkCase{{"RootInItsOwnFolderALinkOfAnotherUser"}, 0755, 0, 4242, false},
-        PlantedLinkCase{{"RootInASharedFolder"}, 01777, 0, 4242, false},
-        PlantedLinkCase{{"RootsOwnLinkInAFolderOthersMayWrite"}, 0777, 0, 0, false},
-        PlantedLinkCase{{"UserInASharedFolder"}, 01777, 0, 4242, true},
-        PlantedLinkCase{{"UserInAFolderOfAnotherUser"}, 0755, 4242, 65534, true}),
+    ::testing::Values(PlantedLinkCase{{"RootInAnotherUsersFolder"}, 0755, 4242, 4242, false},
+                      PlantedLinkCase{
+                          {"RootInItsOwnFolderALinkOfAnotherUser"}, 0755, 0, 4242, false},
+                      PlantedLinkCase{{"RootInASharedFolder"}, 01777, 0, 4242, false},
+                      PlantedLinkCase{{"RootsOwnLinkInAFolderOthersMayWrite"}, 0777, 0, 0, false},
+                      PlantedLinkCase{{"UserInASharedFolder"}, 01777, 0, 4242, true},
+                      PlantedLinkCase{{"UserInAFolderOfAnotherUser"}, 0755, 4242, 65534, true}),
     testing::kRowName);
 
 // A link that led to one file at start-up and leads to another later is not written through,

@@ -725,9 +725,8 @@ private slots:
                                                << "TavrelPD.txt";
         QTest::newRow("read lock on TavrelPD.dat") << "read-lock"
                                                    << "TavrelPD.dat";
-        QTest::newRow("flock on the folder, shown for a process of this user's")
-            << "own flock"
-            << ".";
+        QTest::newRow("flock on the folder, shown for a process of this user's") << "own flock"
+                                                                                 << ".";
         QTest::newRow("the temporary folder's place taken, no runtime folder") << "squat"
                                                                                << "";
     }
@@ -900,8 +899,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("makerGone");
         QTest::newRow("what tavrel.dat holds") << kStartUp << true;
-        QTest::newRow("anything else") << QByteArray("start-up content of an earlier run\r\n")
-                                       << true;
+        QTest::newRow("anything else")
+            << QByteArray("start-up content of an earlier run\r\n") << true;
         QTest::newRow("its maker still runs") << QByteArray("being written\r\n") << false;
     }
 

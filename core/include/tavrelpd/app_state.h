@@ -48,8 +48,8 @@ struct AppState {
     std::string strNoFile;     // the file being read, or the one that failed to load
     WrittenTexts txtWritten;
     std::optional<FileIdentity> dataFileIs; // the file found at start-up, then each one written
-    bool blnAppliedDscrptn = false; // some Apply has written the data file
-    bool blnDscrptnErr = false;     // the main window's caption shows an error
+    bool blnAppliedDscrptn = false;         // some Apply has written the data file
+    bool blnDscrptnErr = false;             // the main window's caption shows an error
     WriteWitness *witness = nullptr;
 };
 
