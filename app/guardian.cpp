@@ -112,15 +112,11 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
         std::memcpy(&text.hash, message + 1 + sizeof text.size, sizeof text.hash);
         switch (message[0]) {
         case kWriting:
-            state.blnAppliedDscrptn = true;
-            state.txtWritten.pending = text;
+            state.txtWritten.Begin(text);
             break;
         case kWritten:
-            state.txtWritten.written = state.txtWritten.pending;
-            state.txtWritten.pending.reset();
-            break;
         case kNotWritten:
-            state.txtWritten.pending.reset();
+            state.txtWritten.Finish(message[0] == kWritten);
             break;
         case kEnded:
             ::_exit(0);

@@ -26,7 +26,6 @@ ApplyOutcome WriteAndKeep(AppState &state, const SharedText &text) {
     const WriteResult result = WriteOwnText(state, text);
     if (std::holds_alternative<Written>(result)) {
         state.txtData = text;
-        state.blnAppliedDscrptn = true;
     }
     return Widen<ApplyOutcome>(result);
 }

@@ -67,13 +67,10 @@ WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnhea
     if (!heard && !evenUnheard) {
         return WriteFailed{"its guardian could not be told of the write"};
     }
-    state.txtWritten.pending = text;
+    state.txtWritten.Begin(text);
     const WriteResult result = WriteDataFile(bytes, &state.dataFileIs);
     const bool written = std::holds_alternative<Written>(result);
-    if (written) {
-        state.txtWritten.written = text;
-    }
-    state.txtWritten.pending.reset();
+    state.txtWritten.Finish(written);
     if (heard && state.witness != nullptr) {
         state.witness->After(written);
     }
@@ -81,7 +78,7 @@ WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnhea
 }
 
 RestoreResult RestoreDataFile(AppState &state) {
-    if (!state.blnAppliedDscrptn) {
+    if (!state.txtWritten.MayHoldOwnText()) {
         return Untouched{};
     }
     const FileLook look = LookAtRegularFile(std::string(kDataFileName));

@@ -48,7 +48,7 @@ TEST(ApplyDescriptionTest, PutsTheDescriptionInTheMarkersPlace) {
         EXPECT_TRUE(IsWritten(ApplyDescription(state, "Hi"))) << pattern;
         EXPECT_EQ(ReadBytes("tavrel.dat"), expected) << pattern;
         EXPECT_EQ(state.txtData, expected);
-        EXPECT_TRUE(state.blnAppliedDscrptn);
+        EXPECT_TRUE(state.blnAppliedDscrptn());
     }
 }
 
@@ -78,7 +78,7 @@ TEST(ApplyDescriptionTest, TemplateWithoutTheMarkerIsNotWritten) {
 
     EXPECT_TRUE(std::holds_alternative<BadTemplate>(ApplyDescription(state, "Hi")));
     EXPECT_EQ(ReadBytes("tavrel.dat"), "start\r\n");
-    EXPECT_FALSE(state.blnAppliedDscrptn);
+    EXPECT_FALSE(state.blnAppliedDscrptn());
     EXPECT_EQ(state.txtData, "no marker here\r\n");
 }
 
@@ -104,7 +104,7 @@ TEST(ApplyDescriptionTest, EmptyDescriptionWritesTheStartUpContentBack) {
             EXPECT_TRUE(IsWritten(ApplyDescription(state, "")));
             EXPECT_EQ(ReadBytes("tavrel.dat"), data);
             EXPECT_EQ(state.txtData, data);
-            EXPECT_TRUE(state.blnAppliedDscrptn);
+            EXPECT_TRUE(state.blnAppliedDscrptn());
 
             EXPECT_FALSE(std::holds_alternative<WriteFailed>(RestoreDataFile(state)));
             EXPECT_EQ(ReadBytes("tavrel.dat"), data);
@@ -150,7 +150,7 @@ TEST(ApplyDescriptionTest, FailedFirstWriteLeavesNothingToRestore) {
     std::filesystem::create_directory("tavrel.dat");
 
     EXPECT_TRUE(std::holds_alternative<WriteFailed>(ApplyDescription(state, "Hi")));
-    EXPECT_FALSE(state.blnAppliedDscrptn);
+    EXPECT_FALSE(state.blnAppliedDscrptn());
     EXPECT_TRUE(std::holds_alternative<Untouched>(RestoreDataFile(state)));
 }
 
@@ -187,7 +187,7 @@ TEST(ApplyDescriptionTest, RunningOutOfMemoryChangesNothing) {
             return false;
         }
         const ApplyOutcome outcome = ApplyDescription(state, "Hi");
-        return std::holds_alternative<WriteFailed>(outcome) && !state.blnAppliedDscrptn &&
+        return std::holds_alternative<WriteFailed>(outcome) && !state.blnAppliedDscrptn() &&
                state.txtData == "start\r\n";
     });
     EXPECT_TRUE(unharmed);

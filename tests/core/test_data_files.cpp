@@ -387,7 +387,6 @@ AppState AppliedState(const std::string &startUp, const std::string &written) {
     AppState state;
     state.txtTavrel = SharedText(startUp);
     state.txtWritten.written = FingerprintOf(written);
-    state.blnAppliedDscrptn = true;
     WriteBytes("tavrel.dat", written);
     return state;
 }
@@ -577,8 +576,7 @@ TEST_F(WriteFaultTest, FileSystemFullDuringTheRestore) {
         AppState state;
         state.txtTavrel = SharedText(std::string_view(std::string(64 * 1024, 's')));
         state.txtWritten.written = FingerprintOf(kOld);
-        state.blnAppliedDscrptn = true;
-        if (!UnderASizeLimit()) {
+            if (!UnderASizeLimit()) {
             return false;
         }
         const RestoreResult restored = RestoreDataFile(state);

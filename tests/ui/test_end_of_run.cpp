@@ -625,20 +625,42 @@ private slots:
     }
 
     // Under a file-size limit smaller than what Apply writes, the Apply fails as a full disk
-    // would, with its caption, and the program runs on with nothing lost.
+    // would, with its caption, and the program runs on with nothing lost. No Apply wrote, so
+    // when the converter then saves its settings, the run ends without a claim of one, by Exit
+    // and by a signal alike: the converter's file stays, and nothing is saved.
+    void fileSizeLimitFailsTheApplyOnly_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("then a signal") << QString() << kCrashed;
+        QTest::newRow("then Exit") << QStringLiteral("close") << 0;
+    }
+
     void fileSizeLimitFailsTheApplyOnly() {
+        QFETCH(QString, input);
         testing::WriteBytes(Folder() / "TavrelPD.dat",
                             std::string(64 * 1024, 'x') + testing::kTemplate);
-        Start({}, {QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")});
+        Start(input.isEmpty() ? QStringList() : QStringList{QStringLiteral("--on-input=") + input},
+              {QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")});
         QVERIFY(WaitForOutput("applied"));
+        guardian_ = GuardianOf(static_cast<pid_t>(program_.processId()));
         QVERIFY(!program_.waitForFinished(300));
         QCOMPARE(DataFile(), kStartUp);
         QVERIFY2(StandardError().contains("Apply could not write tavrel.dat"), StandardError());
         QCOMPARE(FolderNames(),
                  (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
-        program_.terminate();
-        ExpectEnded(kCrashed);
-        QCOMPARE(DataFile(), kStartUp);
+
+        testing::WriteBytes(Folder() / "tavrel.dat", "contrast=9\r\n");
+        if (input.isEmpty()) {
+            program_.terminate();
+        } else {
+            Say("");
+        }
+        QFETCH(int, exitCode);
+        ExpectEnded(exitCode);
+        ExpectGuardianGone();
+        QCOMPARE(DataFile(), QByteArray("contrast=9\r\n"));
+        QCOMPARE(RecoveryFiles(Root() / "state/tavrelpd"), QStringList());
+        QVERIFY2(!StandardError().contains("changed by another program"), StandardError());
     }
 
     // Without its guardian or its lock the program could not keep the data file safe, so it

@@ -10,13 +10,27 @@
 
 namespace tavrelpd {
 
-// The texts that this run has put in the data file, known by their fingerprints. The end of the
-// run puts the start-up content back only over one of them: anything else there is another
-// program's newer work, the converter's saved settings, say, and is kept.
+// The one record of this run's own writes of the data file, kept alike by the program, its
+// guardian and its journal: each write begins with the fingerprint of what it puts there, and
+// then is finished, or fails. The end of the run puts the start-up content back only over one of
+// these texts: anything else there is another program's newer work, the converter's saved
+// settings, say, and is kept.
 struct WrittenTexts {
     std::optional<Fingerprint> written; // what the last write that succeeded put there
     std::optional<Fingerprint> pending; // what a write under way is putting there
 
+    void Begin(const Fingerprint &text) { pending = text; }
+    void Finish(bool succeeded) {
+        if (succeeded && pending) {
+            written = pending;
+        }
+        pending.reset();
+    }
+    // Some write of this run's has reached the data file.
+    bool Applied() const { return written.has_value(); }
+    // The data file may hold a text of this run's: one written, or one that a write under way,
+    // of which nothing more was heard, was putting there.
+    bool MayHoldOwnText() const { return written || pending; }
     bool Holds(const Fingerprint &text) const { return text == written || text == pending; }
 };
 
@@ -48,9 +62,11 @@ struct AppState {
     std::string strNoFile;     // the file being read, or the one that failed to load
     WrittenTexts txtWritten;
     std::optional<FileIdentity> dataFileIs; // the file found at start-up, then each one written
-    bool blnAppliedDscrptn = false;         // some Apply has written the data file
     bool blnDscrptnErr = false;             // the main window's caption shows an error
     WriteWitness *witness = nullptr;
+
+    // Some Apply has written the data file.
+    bool blnAppliedDscrptn() const { return txtWritten.Applied(); }
 };
 
 } // namespace tavrelpd
