@@ -19,11 +19,16 @@ Settlement Saving(const AppState &state, const RunPlace &place, const std::strin
     }
     const std::string notSaved =
         why + "; nor could its start-up content be saved: " + std::get<NotSaved>(saved).reason;
-    if (ifNotBack == IfNotBack::KeepTrying) {
+    switch (ifNotBack) {
+    case IfNotBack::KeepTrying:
         return {std::nullopt, notSaved + "; its guardian keeps the content and tries again every "
                                          "few seconds until it can put it back or save it"};
+    case IfNotBack::KeepJournal:
+        return {std::nullopt, notSaved + "; the journal that holds it is kept for the next try"};
+    default:
+        return {std::nullopt,
+                notSaved + "; the window stays open, so that the content is not lost"};
     }
-    return {std::nullopt, notSaved + "; the window stays open, so that the content is not lost"};
 }
 
 } // namespace
@@ -42,7 +47,7 @@ Settlement SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNo
                 return Settlement{kEndedWell, {}};
             },
             [](const Written &) {
-                return Settlement{kEndedWell, {}};
+                return Settlement{kEndedWell, {}, true};
             },
             [&](const ChangedElsewhere &) {
                 return Saving(state, place,

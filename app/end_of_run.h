@@ -15,6 +15,7 @@ enum class IfNotBack {
     TryAgainLater, // the user is at the window and may make room first: say so, and wait
     SaveOrStay,    // save the start-up content; if that fails too, the window stays
     KeepTrying,    // nobody is at the window: save it, or keep it and try again later
+    KeepJournal,   // an earlier run's: save it, or leave its journal for the next start
 };
 
 // What came of settling the data file: the exit status, or nothing while the start-up content is
@@ -22,6 +23,7 @@ enum class IfNotBack {
 struct Settlement {
     std::optional<int> status;
     std::string line;
+    bool putBack = false; // the start-up content was written back
 };
 
 // Puts the data file back, or keeps its start-up content safe in a recovery file, and says what
@@ -47,6 +49,7 @@ public:
     int MustEnd();
 
     int Status() const { return status_.value_or(0); }
+    bool HasEnded() const { return status_.has_value(); }
 
 private:
     // Settles once it can; once it has, the guardian goes.

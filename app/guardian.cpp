@@ -3,6 +3,8 @@
 #include "end_of_run.h"
 #include "tell.h"
 
+#include "tavrelpd/journal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -86,7 +88,8 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
 // Puts the data file back or saves its start-up content, however long it takes: while neither
 // can be done (a full disk), the guardian keeps the content and tries again now and then, for as
 // long as the system runs. The user hears of the first failure and of the end, not of each try.
-[[noreturn]] void SettleForGood(AppState &state, const RunPlace &place) {
+[[noreturn]] void SettleForGood(AppState &state, const RunPlace &place,
+                                const Guardian::JournalAt &journal) {
     bool toldOfAFailure = false;
     for (auto wait = kFirstRetryAfter;; wait = std::min(wait * 2, kRetryAtLeastEvery)) {
         const Settlement settlement = SettleDataFile(state, place, IfNotBack::KeepTrying);
@@ -94,6 +97,7 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
             Tell(settlement.line);
         }
         if (settlement.status) {
+            RemoveJournal(journal.folder, journal.name);
             ::_exit(0);
         }
         toldOfAFailure = true;
@@ -103,7 +107,8 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
 
 // The guardian's whole life: it follows the program's writes until the program says the run
 // has ended, or goes without saying so.
-[[noreturn]] void Guard(AppState &state, const RunPlace &place, int pipe, pid_t program) {
+[[noreturn]] void Guard(AppState &state, const RunPlace &place, const Guardian::JournalAt &journal,
+                        int pipe, pid_t program) {
     state.witness = nullptr;
     char message[kMessageSize];
     while (ReadMessage(pipe, message)) {
@@ -126,13 +131,15 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
     while (::getppid() == program) {
         std::this_thread::sleep_for(kLookForTheEndEvery);
     }
-    SettleForGood(state, place);
+    SettleForGood(state, place, journal);
 }
 
 } // namespace
 
-std::variant<std::unique_ptr<Guardian>, std::string>
-Guardian::Start(const AppState &state, const RunPlace &place, const std::vector<int> &held) {
+std::variant<std::unique_ptr<Guardian>, std::string> Guardian::Start(const AppState &state,
+                                                                     const RunPlace &place,
+                                                                     std::vector<int> held,
+                                                                     const JournalAt &journal) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return std::string("cannot make a pipe for its guardian: ") + std::strerror(errno);
@@ -147,11 +154,11 @@ Guardian::Start(const AppState &state, const RunPlace &place, const std::vector<
     if (child == 0) {
         ::setsid();
         IgnoreEndingSignals();
-        std::vector<int> kept = held;
-        kept.push_back(reading.get());
-        KeepOnly(kept);
+        held.push_back(reading.get());
+        held.push_back(journal.folder);
+        KeepOnly(held);
         AppState own = state; // the texts themselves stay shared with the program's, unwritten
-        Guard(own, place, reading.get(), program);
+        Guard(own, place, journal, reading.get(), program);
     }
     // A guardian that cannot keep up makes the program refuse to write, never wait.
     ::fcntl(writing.get(), F_SETFL, O_NONBLOCK);
@@ -183,8 +190,11 @@ bool Guardian::Send(char kind, const Fingerprint &text) {
     return false;
 }
 
-bool Guardian::Before(const Fingerprint &text) {
-    return Send(kWriting, text);
+std::optional<std::string> Guardian::Before(const Fingerprint &text) {
+    if (Send(kWriting, text)) {
+        return std::nullopt;
+    }
+    return "its guardian could not be told of the write";
 }
 
 void Guardian::After(bool written) {

@@ -21,15 +21,24 @@ namespace tavrelpd {
 // lives. It uses nothing but the core and the system's own calls.
 class Guardian final : public WriteWitness {
 public:
-    // Starts the guardian; it keeps `held` open for as long as it lives. Returns why it could not.
-    static std::variant<std::unique_ptr<Guardian>, std::string>
-    Start(const AppState &state, const RunPlace &place, const std::vector<int> &held);
+    // Where the run's journal lies: once the guardian has settled the run, it goes.
+    struct JournalAt {
+        int folder;
+        std::string name;
+    };
+
+    // Starts the guardian; it keeps `held` open for as long as it lives, `journal`'s folder with
+    // them. Returns why it could not.
+    static std::variant<std::unique_ptr<Guardian>, std::string> Start(const AppState &state,
+                                                                      const RunPlace &place,
+                                                                      std::vector<int> held,
+                                                                      const JournalAt &journal);
 
     ~Guardian() override;
     Guardian(const Guardian &) = delete;
     Guardian &operator=(const Guardian &) = delete;
 
-    bool Before(const Fingerprint &text) override;
+    std::optional<std::string> Before(const Fingerprint &text) override;
     void After(bool written) override;
 
     // The run has ended as it should: the guardian goes, and hears of no write any more, so none

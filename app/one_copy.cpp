@@ -41,7 +41,9 @@ bool FitsASocketAddress(const std::string &path) {
 // The user's own state folder, which only the user may write and which no environment of a
 // session (su, cron, ssh without a login manager) takes away: the first of the places that keep
 // recovery files that can be made private.
-std::variant<std::pair<std::string, FileDescriptor>, CannotLock> LockFolderPlace() {
+} // namespace
+
+std::variant<std::pair<std::string, FileDescriptor>, CannotLock> OpenLockPlace() {
     std::string whyNot;
     for (const RecoveryPlace &place : UsualRecoveryPlaces()) {
         if (!place.made) {
@@ -56,6 +58,8 @@ std::variant<std::pair<std::string, FileDescriptor>, CannotLock> LockFolderPlace
     return CannotLock{kCannotKeepSafe, "no private folder of this user's for its lock" +
                                            (whyNot.empty() ? std::string() : ": " + whyNot)};
 }
+
+namespace {
 
 // Where the first copy answers: the runtime folder where it is the user's own and private,
 // otherwise beside the lock; nowhere where neither fits a socket's address.
@@ -100,12 +104,11 @@ LockResult TryLock(const std::string &folderPath) {
         return CannotLock{kBadCommandLine,
                           Because("cannot open the folder " + Readable(folderPath))};
     }
-    auto place = LockFolderPlace();
+    auto place = OpenLockPlace();
     if (const auto *cannot = std::get_if<CannotLock>(&place)) {
         return *cannot;
     }
-    const auto &[lockFolder, lockFolderFd] =
-        std::get<std::pair<std::string, FileDescriptor>>(place);
+    auto &[lockFolder, lockFolderFd] = std::get<std::pair<std::string, FileDescriptor>>(place);
     FileDescriptor lock(::openat(lockFolderFd.get(), NameFor(info, ".lock").c_str() + 1,
                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat lockInfo {};
@@ -125,7 +128,12 @@ LockResult TryLock(const std::string &folderPath) {
     Advertise(lock.get(), socketPath);
     // Only a courtesy to other users' copies: anyone who may read the folder can hold this one.
     const bool folderLocked = ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0;
-    return Locked{std::move(lock), std::move(folder), socketPath, !folderLocked};
+    return Locked{std::move(lock),
+                  std::move(folder),
+                  std::move(lockFolderFd),
+                  NameFor(info, ".journal").substr(1),
+                  socketPath,
+                  !folderLocked};
 }
 
 bool Ready(int fd, short events, std::chrono::steady_clock::time_point deadline) {

@@ -25,6 +25,8 @@ namespace tavrelpd {
 struct Locked {
     FileDescriptor lock;
     FileDescriptor folder;
+    FileDescriptor place;    // the user's own folder that holds the lock, and the run's journal
+    std::string journalName; // the name of the folder's journal there
     std::optional<std::string> socketPath; // none where no socket address fits
     bool othersMayWork = false;            // someone else holds the folder's own lock
 };
@@ -37,6 +39,9 @@ struct CannotLock {
     std::string reason;
 };
 using LockResult = std::variant<Locked, InUse, CannotLock>;
+
+// The user's own folder of locks and journals: its path and the folder, open.
+std::variant<std::pair<std::string, FileDescriptor>, CannotLock> OpenLockPlace();
 
 // Locks the folder, waiting up to `waitMs` for a copy that is ending to let it go.
 LockResult LockFolder(const std::string &folder, int waitMs = 0);

@@ -4,14 +4,11 @@
 #include "command_line.h"
 #include "copy_server.h"
 #include "destroyed_window.h"
-#include "end_of_run.h"
 #include "exit_status.h"
-#include "guardian.h"
 #include "one_copy.h"
 #include "remembered_folder.h"
+#include "run.h"
 #include "tell.h"
-
-#include "tavrelpd/leftovers.h"
 
 #include "frm_tavrelpd.h"
 #include "pictures.h"
@@ -51,20 +48,6 @@ std::string Environment(const char *name) {
     return value != nullptr ? value : "";
 }
 
-// The whole path of the folder as the program reached it, for the user to read and to name the
-// recovery file by.
-std::string WholePath() {
-    std::string path(4096, '\0');
-    while (::getcwd(path.data(), path.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return ".";
-        }
-        path.resize(path.size() * 2);
-    }
-    path.resize(std::char_traits<char>::length(path.c_str()));
-    return path;
-}
-
 // A folder as the user knows it best: relative to the current folder, it is said in full.
 std::string AsWholePath(const std::string &folder) {
     if (folder.starts_with('/')) {
@@ -99,23 +82,6 @@ std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse
     return std::nullopt;
 }
 
-// An earlier run killed while it replaced the data file left its new file behind.
-void TellOfLeftovers(const std::vector<Leftover> &leftovers) {
-    for (const Leftover &leftover : leftovers) {
-        const std::string left = Quoted(leftover.name) +
-                                 ", left by an earlier run that was killed while it wrote "
-                                 "tavrel.dat";
-        if (std::holds_alternative<std::monostate>(leftover.fate)) {
-            Tell("removed " + left + "; it held what tavrel.dat holds");
-        } else if (const auto *saved = std::get_if<Saved>(&leftover.fate)) {
-            Tell("removed " + left + "; what it held is saved in " + Quoted(saved->path));
-        } else {
-            Tell("kept " + left + ", for what it holds could not be saved elsewhere: " +
-                 std::get<NotSaved>(leftover.fate).reason);
-        }
-    }
-}
-
 bool HoldsADataFile(const std::string &folder) {
     struct stat info {};
     return ::stat((folder + "/tavrel.dat").c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -145,9 +111,7 @@ struct WindowEnded {
     std::optional<std::string> nextFolder;
 };
 
-WindowEnded RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guardian,
-                      const Locked &locked, char *argv[],
-                      const std::function<void(frmTavrelPD &)> &whenShown) {
+WindowEnded RunWindow(Run &run, char *argv[], const std::function<void(frmTavrelPD &)> &whenShown) {
     QCoreApplication::setApplicationName(QStringLiteral("Tavrel Program Description"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVRELPD_VERSION));
     // The desktop finds the program's entry and icon by it, on Wayland above all.
@@ -158,16 +122,12 @@ WindowEnded RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guar
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramIcon());
 
-    const bool foundAllThree = std::holds_alternative<Loaded>(folder.loaded);
-    std::optional<EndOfRun> endOfRun;
-    frmTavrelPD window(std::move(folder), [&endOfRun] {
-        if (!endOfRun->UserEnds()) {
-            return false;
-        }
-        QCoreApplication::exit(endOfRun->Status());
-        return true;
-    });
-    endOfRun.emplace(window.State(), place, [&guardian] { guardian.Ended(); });
+    const RunPlace &place = run.Place();
+    LoadedFolder loaded = run.TakeLoaded();
+    const bool foundAllThree = std::holds_alternative<Loaded>(loaded.loaded);
+    frmTavrelPD window(run, std::move(loaded));
+    QObject::connect(&window, &frmTavrelPD::runEnded, &window,
+                     [&run] { QCoreApplication::exit(run.Status()); });
     QObject::connect(&window, &frmTavrelPD::writeFailed, &window, [](const QString &reason) {
         Tell("Apply could not write tavrel.dat: " + reason.toStdString());
     });
@@ -185,10 +145,14 @@ WindowEnded RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guar
              "; choose Tavrel's folder in the window (Ctrl+O), or start the program on it: "
              "tavrelpd FOLDER");
     }
+    const Locked &locked = run.Lock();
     if (locked.othersMayWork) {
         Tell("someone else holds a lock on " + Quoted(place.folder) +
              ": another user may be working in it");
         window.NoteOthersMayWorkHere();
+    }
+    if (!run.EarlierRun().empty()) {
+        window.NoteEarlierRun(QString::fromStdString(run.EarlierRun()));
     }
     std::unique_ptr<CopyServer> secondCopies;
     if (locked.socketPath) {
@@ -204,8 +168,8 @@ WindowEnded RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guar
     }
 
     window.show();
-    const auto watch = WatchForADestroyedWindow(
-        window, [&endOfRun] { QCoreApplication::exit(endOfRun->MustEnd()); });
+    const auto watch =
+        WatchForADestroyedWindow(window, [&run] { QCoreApplication::exit(run.MustEnd()); });
     if (foundAllThree) {
         // Once the window is up: remembering costs the start nothing.
         QTimer::singleShot(0, &window, [&place] { RememberFolder(place.folder); });
@@ -214,7 +178,7 @@ WindowEnded RunWindow(LoadedFolder folder, const RunPlace &place, Guardian &guar
         whenShown(window);
     }
     QApplication::exec();
-    return {endOfRun->MustEnd(), nextFolder};
+    return {run.MustEnd(), nextFolder};
 }
 
 // The program again, on the folder chosen, in this process: the run here is settled and its
@@ -267,24 +231,12 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
                                              "what this one writes"
                                        : cannot->reason);
     }
-    const Locked &locked = std::get<Locked>(lock);
-    // From here on every file is read and written in that folder, by the names it holds.
-    if (::fchdir(locked.folder.get()) != 0) {
-        return Say(kBadCommandLine, "cannot work in the folder " + Quoted(folder));
+    auto begun = Run::Begin(std::move(std::get<Locked>(lock)));
+    if (const auto *refused = std::get_if<Run::Refused>(&begun)) {
+        return Say(refused->status, refused->line);
     }
-    const RunPlace place{WholePath(), UsualRecoveryPlaces()};
-    LoadedFolder loaded = LoadFolder();
-    TellOfLeftovers(ClearLeftovers(place.recovery, place.folder, loaded.state.txtTavrel));
-
-    auto started = Guardian::Start(loaded.state, place, {locked.lock.get(), locked.folder.get()});
-    if (const auto *failed = std::get_if<std::string>(&started)) {
-        return Say(kCannotKeepSafe, *failed + "; not starting, for a crash would then leave the "
-                                              "data file changed");
-    }
-    Guardian &guardian = *std::get<std::unique_ptr<Guardian>>(started);
-    loaded.state.witness = &guardian;
-    const WindowEnded ended =
-        RunWindow(std::move(loaded), place, guardian, locked, argv, whenShown);
+    Run &run = *std::get<std::unique_ptr<Run>>(begun);
+    const WindowEnded ended = RunWindow(run, argv, whenShown);
     if (ended.nextFolder) {
         return WorkInAnotherFolder(argv, *ended.nextFolder);
     }

@@ -80,14 +80,7 @@ QPixmap LegibleTitle(const QColor &background, qreal scale) {
 
 } // namespace
 
-LoadedFolder LoadFolder() {
-    LoadedFolder folder;
-    folder.loaded = LoadDataFiles(folder.state, folder.readme);
-    return folder;
-}
-
-frmTavrelPD::frmTavrelPD(LoadedFolder folder, EndRun endRun)
-    : state_(std::move(folder.state)), endRun_(std::move(endRun)) {
+frmTavrelPD::frmTavrelPD(RunControl &run, LoadedFolder folder) : run_(run) {
     setObjectName(QStringLiteral("frmTavrelPD"));
     SetUpFixedWindow(*this, Qt::Window, 5070, 2115, kCaption);
     CreateControls();
@@ -242,8 +235,14 @@ void frmTavrelPD::NoteOthersMayWorkHere() {
         tr("Someone else holds a lock on this folder: another user may be working in it."));
 }
 
+void frmTavrelPD::NoteEarlierRun(const QString &done) {
+    txtNewDscrptn_->setToolTip(txtNewDscrptn_->toolTip() + QLatin1Char(' ') + done +
+                               QLatin1Char('.'));
+    TellOutcome(tr("earlier run settled"), done, false);
+}
+
 void frmTavrelPD::ApplyClicked() {
-    if (ended_) {
+    if (run_.HasEnded()) {
         return; // a click that was on its way when the run ended
     }
     if (widthMeter_->HoldsOwnText()) {
@@ -282,9 +281,9 @@ void frmTavrelPD::ApplyClicked() {
                    },
                    [&](const Written &) {
                        if (HelpIsOpen() && frmHelp_->InDataView()) {
-                           frmHelp_->RefreshDataView(state_.txtData);
+                           frmHelp_->RefreshDataView(run_.DataText());
                        }
-                       if (state_.blnDscrptnErr) {
+                       if (blnDscrptnErr_) {
                            ShowCaption(kCaption, false);
                        }
                        if (description.bytes.empty()) {
@@ -299,7 +298,7 @@ void frmTavrelPD::ApplyClicked() {
                        }
                    },
                },
-               ApplyDescription(state_, description.bytes));
+               run_.Apply(description.bytes));
 }
 
 // Shown in the meter's place, where the eye already is, and told to a screen reader through the
@@ -414,7 +413,7 @@ void frmTavrelPD::dropEvent(QDropEvent *event) {
 // A screen reader hears the caption change, to an error and back.
 void frmTavrelPD::ShowCaption(const QString &caption, bool isError) {
     setWindowTitle(caption);
-    state_.blnDscrptnErr = isError;
+    blnDscrptnErr_ = isError;
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
 }
@@ -446,7 +445,7 @@ void frmTavrelPD::LogoDoubleClicked() {
     if (!HelpIsOpen()) {
         return;
     }
-    frmHelp_->EnterDataView(state_.txtData);
+    frmHelp_->EnterDataView(run_.DataText());
 }
 
 // The first keystroke replaces the text the box opens with.
@@ -463,9 +462,9 @@ void frmTavrelPD::showEvent(QShowEvent *event) {
 // without its own close handling. Only a data file that cannot be put back keeps the window
 // open, for the user to make room and try again: ending would lose its start-up content.
 void frmTavrelPD::closeEvent(QCloseEvent *event) {
-    if (ended_ || endRun_()) {
-        ended_ = true;
+    if (run_.HasEnded() || run_.UserEnds()) {
         event->accept();
+        emit runEnded();
         return;
     }
     event->ignore();

@@ -2,8 +2,7 @@
 
 #include "frm_help.h"
 
-#include "tavrelpd/app_state.h"
-#include "tavrelpd/data_files.h"
+#include "run_control.h"
 
 #include <QWidget>
 
@@ -21,39 +20,30 @@ class PictureBox;
 class ShellPreview;
 class WidthMeter;
 
-// The three files as a run found them in its folder, read before its window opens.
-struct LoadedFolder {
-    AppState state;
-    std::string readme;
-    LoadResult loaded;
-};
-
-// Reads the three files from the working directory.
-LoadedFolder LoadFolder();
-
-// The main window: the description box with its Apply, Help and Exit buttons. It owns the run's
-// state, shows what the start-up load found as it opens, and reports every outcome in its caption
-// or in the box. Closing it ends the run through the handler it is given, which puts the data file
-// back and says whether the window may go.
+// The main window: the description box with its Apply, Help and Exit buttons. It shows what the
+// run's start-up load found as it opens, passes each Apply to the run and reports every outcome
+// in its caption or in the box. Closing it asks the run to end, which puts the data file back and
+// says whether the window may go.
 class frmTavrelPD : public QWidget {
     Q_OBJECT
 public:
-    using EndRun = std::function<bool()>;
-
-    frmTavrelPD(LoadedFolder folder, EndRun endRun);
+    frmTavrelPD(RunControl &run, LoadedFolder folder);
     ~frmTavrelPD() override;
 
     frmHelp &Help();
-    AppState &State() { return state_; }
     // The file that could not be read at start-up, or nothing when all three were.
     const QString &MissingFile() const { return missingFile_; }
     // Says where the user looks for the folder's details that another user may work there too.
     void NoteOthersMayWorkHere();
+    // Says what the start did about an earlier run that did not end as it should.
+    void NoteEarlierRun(const QString &done);
 
     // Opens the chooser for another folder to work in.
     void ChooseFolder();
 
 signals:
+    // The user ended the run, and the window goes.
+    void runEnded();
     // An Apply could not write the data file, for this reason.
     void writeFailed(const QString &reason);
     // The user chose another folder to work in: the run here is to end, and one there to begin.
@@ -85,12 +75,11 @@ private:
     bool TakeDrop(QEvent *event);
     bool HelpIsOpen() const;
 
-    AppState state_;
+    RunControl &run_;
     std::unique_ptr<frmHelp> frmHelp_;
-    EndRun endRun_;
     QString missingFile_;
     bool centred_ = false;
-    bool ended_ = false;         // the run has ended: no more Applies
+    bool blnDscrptnErr_ = false; // the caption shows an error
     bool readmeMissing_ = false; // so the help has only its quick help to show
 
     PictureBox *picZovlogo_;

@@ -63,9 +63,11 @@ WriteResult WriteDataFile(std::string_view bytes, std::optional<FileIdentity> *d
 
 WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnheard) {
     const Fingerprint text = FingerprintOf(bytes);
-    const bool heard = state.witness == nullptr || state.witness->Before(text);
+    const std::optional<std::string> unheard =
+        state.witness == nullptr ? std::nullopt : state.witness->Before(text);
+    const bool heard = !unheard;
     if (!heard && !evenUnheard) {
-        return WriteFailed{"its guardian could not be told of the write"};
+        return WriteFailed{*unheard};
     }
     state.txtWritten.Begin(text);
     const WriteResult result = WriteDataFile(bytes, &state.dataFileIs);

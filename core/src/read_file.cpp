@@ -47,6 +47,22 @@ template <typename Take> bool ReadPieces(int fd, Take take) {
 
 } // namespace
 
+template <typename Text> std::optional<Text> ReadWhole(int fd, const struct stat &info) {
+    try {
+        Text content;
+        content.reserve(static_cast<std::size_t>(info.st_size));
+        if (!ReadPieces(fd, [&content](std::string_view piece) {
+                content.append(piece.data(), piece.size());
+            })) {
+            return std::nullopt;
+        }
+        return content;
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return std::nullopt;
+    }
+}
+
 template <typename Text>
 std::optional<Text> ReadRegularFile(const std::string &name, struct stat *seen) {
     struct stat info {};
@@ -54,26 +70,29 @@ std::optional<Text> ReadRegularFile(const std::string &name, struct stat *seen) 
     if (!file) {
         return std::nullopt;
     }
-    try {
-        Text content;
-        content.reserve(static_cast<std::size_t>(info.st_size));
-        if (!ReadPieces(file.get(), [&content](std::string_view piece) {
-                content.append(piece.data(), piece.size());
-            })) {
-            return std::nullopt;
-        }
-        if (seen != nullptr) {
-            *seen = info;
-        }
-        return content;
-    } catch (const std::bad_alloc &) {
+    std::optional<Text> content = ReadWhole<Text>(file.get(), info);
+    if (content && seen != nullptr) {
+        *seen = info;
+    }
+    return content;
+}
+
+template <typename Text> std::optional<Text> ReadRegularFile(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
         return std::nullopt;
     }
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    return ReadWhole<Text>(fd, info);
 }
 
 template std::optional<std::string> ReadRegularFile<std::string>(const std::string &,
                                                                  struct stat *);
 template std::optional<TextBytes> ReadRegularFile<TextBytes>(const std::string &, struct stat *);
+template std::optional<std::string> ReadRegularFile<std::string>(int);
 
 FileLook LookAtRegularFile(const std::string &name) {
     struct stat info {};

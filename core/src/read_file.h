@@ -17,6 +17,8 @@ namespace tavrelpd {
 // `seen`, if given, gets what the file was as it was read.
 template <typename Text>
 std::optional<Text> ReadRegularFile(const std::string &name, struct stat *seen = nullptr);
+// The same of a file already open.
+template <typename Text> std::optional<Text> ReadRegularFile(int fd);
 
 // There is nothing by that name.
 struct Absent {};

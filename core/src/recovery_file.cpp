@@ -119,7 +119,7 @@ std::variant<Saved, NotSaved> SaveRecoveryFile(const RecoveryPlaces &places,
             continue;
         }
         const int folder = std::get<FileDescriptor>(opened).get();
-        auto created = CreateNewFile(folder, name, content, kPrivateFile);
+        auto created = CreateNewFile(folder, name, {content}, kPrivateFile);
         if (const auto *failed = std::get_if<WriteFailed>(&created)) {
             notSaved.reason += (notSaved.reason.empty() ? "" : "; ") + place.folder + "/" + name +
                                ": " + failed->reason;
@@ -127,7 +127,7 @@ std::variant<Saved, NotSaved> SaveRecoveryFile(const RecoveryPlaces &places,
         }
         const std::string taken = std::get<Created>(created).name;
         // Only a help for the user who finds the file later: the content is safe without it.
-        CreateNewFile(folder, taken + ".folder", std::string(dataFolder) + "\n", kPrivateFile);
+        CreateNewFile(folder, taken + ".folder", {dataFolder, "\n"}, kPrivateFile);
         return Saved{place.folder + "/" + taken};
     }
     if (places.empty()) {

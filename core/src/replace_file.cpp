@@ -156,7 +156,7 @@ public:
                FirstFreeName(nameFor, [this](const std::string &name) { return Link(name); });
     }
 
-    bool Close() { return file_.Close(); }
+    FileDescriptor Release() { return std::move(file_); }
 
     // The file now stands where it should: nothing is to be removed any more.
     void Keep() { name_.clear(); }
@@ -396,21 +396,27 @@ WriteResult ReplaceFile(std::string_view path, std::string_view bytes,
 }
 
 std::variant<Created, WriteFailed> CreateNewFile(int folder, const std::string &name,
-                                                 std::string_view bytes, mode_t mode) {
-    const auto nameFor = [&name](int attempt) {
-        return attempt == 0 ? name : name + "-" + std::to_string(attempt + 1);
+                                                 std::initializer_list<std::string_view> pieces,
+                                                 mode_t mode, bool onlyThatName) {
+    const auto nameFor = [&name, onlyThatName](int attempt) {
+        return attempt == 0 || onlyThatName ? name : name + "-" + std::to_string(attempt + 1);
     };
     NewFile fresh(folder);
     if (!fresh.Open(mode, nameFor)) {
         return Failure("cannot create it", errno);
     }
-    if (!WriteAll(fresh.get(), bytes) || ::fsync(fresh.get()) != 0) {
+    for (const std::string_view piece : pieces) {
+        if (!WriteAll(fresh.get(), piece)) {
+            return GiveUp(fresh, Failure("cannot write it", errno));
+        }
+    }
+    if (::fsync(fresh.get()) != 0) {
         return GiveUp(fresh, Failure("cannot write it", errno));
     }
-    if (!fresh.Name(nameFor) || !fresh.Close()) {
+    if (!fresh.Name(nameFor)) {
         return GiveUp(fresh, Failure("cannot name it", errno));
     }
-    Created created{fresh.name()};
+    Created created{fresh.name(), fresh.Release()};
     fresh.Keep();
     ::fsync(folder);
     return created;

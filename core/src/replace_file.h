@@ -1,6 +1,9 @@
 #pragma once
 
 #include "tavrelpd/data_files.h"
+#include "tavrelpd/file_descriptor.h"
+
+#include <initializer_list>
 
 #include <optional>
 #include <string>
@@ -19,13 +22,16 @@ WriteResult ReplaceFile(std::string_view path, std::string_view bytes,
 std::string TemporaryName(std::string_view target, int attempt);
 std::optional<pid_t> MakerOfTemporaryName(std::string_view name, std::string_view target);
 
-// The name a new file took.
+// The name a new file took, and the file, open for writing at its end.
 struct Created {
     std::string name;
+    FileDescriptor file;
 };
-// Makes a file that did not exist in `folder`, under `name` or, if that is taken, `name-2`,
-// `name-3` and so on, never following a link; it holds `bytes` whole, on disk, or does not exist.
+// Makes a file that did not exist in `folder`, under `name` or, if that is taken and
+// `onlyThatName` is not asked for, `name-2`, `name-3` and so on, never following a link; it holds
+// the pieces one after the other, whole, on disk, or does not exist.
 std::variant<Created, WriteFailed> CreateNewFile(int folder, const std::string &name,
-                                                 std::string_view bytes, mode_t mode);
+                                                 std::initializer_list<std::string_view> pieces,
+                                                 mode_t mode, bool onlyThatName = false);
 
 } // namespace tavrelpd

@@ -498,9 +498,9 @@ TEST(RestoreDataFileTest, TextOfAWriteUnderWayCountsAsOwn) {
 // was written; a write that could not be heard of is made only for a restore.
 class RecordingWitness : public WriteWitness {
 public:
-    bool Before(const Fingerprint &text) override {
+    std::optional<std::string> Before(const Fingerprint &text) override {
         heard.push_back("before " + std::to_string(text.size));
-        return hears;
+        return hears ? std::nullopt : std::optional<std::string>("not told");
     }
     void After(bool written) override { heard.push_back(written ? "written" : "not written"); }
 
@@ -576,7 +576,7 @@ TEST_F(WriteFaultTest, FileSystemFullDuringTheRestore) {
         AppState state;
         state.txtTavrel = SharedText(std::string_view(std::string(64 * 1024, 's')));
         state.txtWritten.written = FingerprintOf(kOld);
-            if (!UnderASizeLimit()) {
+        if (!UnderASizeLimit()) {
             return false;
         }
         const RestoreResult restored = RestoreDataFile(state);

@@ -40,6 +40,33 @@ inline QPalette DarkPalette() {
     return dark;
 }
 
+// The run behind a test's window: the folder's files read as a run reads them, each Apply made
+// on its state, and the end that the test gives it.
+class TestRun : public RunControl {
+public:
+    using End = std::function<bool()>;
+
+    explicit TestRun(End end) : end_(std::move(end)) {
+        loaded_.loaded = LoadDataFiles(state_, loaded_.readme);
+    }
+
+    ApplyOutcome Apply(std::string_view description) override {
+        return ApplyDescription(state_, description);
+    }
+    SharedText DataText() const override { return state_.txtData; }
+    bool UserEnds() override { return ended_ = end_(); }
+    bool HasEnded() const override { return ended_; }
+
+    AppState &State() { return state_; }
+    LoadedFolder TakeLoaded() { return std::move(loaded_); }
+
+private:
+    End end_;
+    AppState state_;
+    LoadedFolder loaded_;
+    bool ended_ = false;
+};
+
 // One test's folder and main window. A test class calls SetUp from its init() and TearDown from
 // its cleanup(), and may change the folder's files between SetUp and Open.
 class WindowFixture {
@@ -52,6 +79,7 @@ public:
 
     void TearDown() {
         window_.reset();
+        run_.reset();
         scratch_.reset();
         QApplication::setFont(QFont());
         QApplication::setPalette(QPalette());
@@ -59,8 +87,10 @@ public:
 
     // The files read, then the window made and shown, as at the program's start. By default
     // closing the window ends nothing; a test of the end passes the program's own end.
-    frmTavrelPD &Open(frmTavrelPD::EndRun endRun = [] { return true; }) {
-        window_ = std::make_unique<frmTavrelPD>(LoadFolder(), std::move(endRun));
+    frmTavrelPD &Open(TestRun::End end = [] { return true; }) {
+        window_.reset();
+        run_ = std::make_unique<TestRun>(std::move(end));
+        window_ = std::make_unique<frmTavrelPD>(*run_, run_->TakeLoaded());
         window_->show();
         if (!QTest::qWaitForWindowActive(window_.get())) {
             qWarning("the main window did not become active");
@@ -69,6 +99,7 @@ public:
     }
 
     frmTavrelPD &Window() { return *window_; }
+    TestRun &Run() { return *run_; }
     const ScratchDirectory &Scratch() const { return *scratch_; }
 
     template <typename Control> Control *In(const char *name) {
@@ -86,6 +117,7 @@ public:
 
 private:
     std::unique_ptr<ScratchDirectory> scratch_;
+    std::unique_ptr<TestRun> run_;
     std::unique_ptr<frmTavrelPD> window_;
 };
 

@@ -569,11 +569,11 @@ private slots:
             QSKIP("needs root, to mount a small file system and make a file immutable");
         }
         // The home folder given to this run is on the full file system as well, so nothing takes
-        // the content at first.
+        // the content at first. It fills up once the Apply has made its journal there.
         fs::create_directory(state / "home");
-        testing::WriteBytes(state / "filler", std::string(256 * 1024, 'f'));
         environment_.insert(QStringLiteral("HOME"), Path(state / "home"));
         StartApplied({QStringLiteral("--on-input=close")});
+        testing::WriteBytes(state / "filler", std::string(256 * 1024, 'f'));
         if (!SetFlags(Folder() / "tavrel.dat", FS_IMMUTABLE_FL)) {
             QSKIP("needs a file system that keeps a file's immutable flag");
         }

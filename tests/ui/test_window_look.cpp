@@ -24,7 +24,7 @@ private:
         frmTavrelPD &window = fixture_.Open();
         window.Help().ShowHelp();
         window.Help().ToggleHelp();
-        window.Help().EnterDataView(window.State().txtData);
+        window.Help().EnterDataView(fixture_.Run().DataText());
         if (!QTest::qWaitForWindowExposed(&window.Help())) {
             qWarning("the help window was not shown");
         }

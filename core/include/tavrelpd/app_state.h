@@ -47,8 +47,8 @@ struct FileIdentity {
 class WriteWitness {
 public:
     virtual ~WriteWitness() = default;
-    // Whether it has heard; without that, an Apply does not write.
-    virtual bool Before(const Fingerprint &text) = 0;
+    // Nothing once it has heard; otherwise why not, and an Apply does not write.
+    virtual std::optional<std::string> Before(const Fingerprint &text) = 0;
     virtual void After(bool written) = 0;
 };
 
@@ -62,7 +62,6 @@ struct AppState {
     std::string strNoFile;     // the file being read, or the one that failed to load
     WrittenTexts txtWritten;
     std::optional<FileIdentity> dataFileIs; // the file found at start-up, then each one written
-    bool blnDscrptnErr = false;             // the main window's caption shows an error
     WriteWitness *witness = nullptr;
 
     // Some Apply has written the data file.

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tavrelpd/app_state.h"
+#include "tavrelpd/file_descriptor.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tavrelpd {
+
+// What undoes a run's writes of the data file, made durable before the first of them, as a
+// database's rollback journal is: the data file's folder, its start-up content and the record of
+// each write begun and finished. A run that ends as it should removes it. One that could not
+// (the program and its guardian killed together, the system gone down) leaves it behind, hot, and
+// the next start in that folder puts the data file back from it.
+//
+// It lies in a folder of the user's own that nobody else may enter, mode 0600, under a name of
+// the data folder's device and inode; it is made whole under its name, or not at all.
+class Journal {
+public:
+    Journal(int folder, std::string name, std::string dataFolder, SharedText startUp)
+        : folder_(folder), name_(std::move(name)), dataFolder_(std::move(dataFolder)),
+          startUp_(std::move(startUp)) {}
+
+    // On disk, before the write it records begins: the first makes the journal. Returns why
+    // not, in which case the write must not be made.
+    std::optional<std::string> Begin(const Fingerprint &text);
+    // Recorded, not synced: a journal that lost it still undoes the write, as it must.
+    void Finish(bool written);
+    // The run has settled; whatever it wrote is undone or kept safe elsewhere.
+    void Remove();
+
+private:
+    bool Append(char kind, const Fingerprint &text);
+
+    int folder_;
+    std::string name_;
+    std::string dataFolder_;
+    SharedText startUp_;
+    FileDescriptor file_;
+    off_t length_ = 0;
+};
+
+// A journal left by a run that did not end as it should.
+struct HotJournal {
+    std::string dataFolder;
+    std::string startUp;
+    WrittenTexts writes;
+};
+// There was none.
+struct NoJournal {};
+// One that cannot be read back; `reason` says why.
+struct BadJournal {
+    std::string reason;
+};
+using FoundJournal = std::variant<NoJournal, HotJournal, BadJournal>;
+
+// Reads the journal `name` in `folder`, which only the user may enter.
+FoundJournal ReadJournal(int folder, const std::string &name);
+
+// Removes the journal `name` from `folder`, durably.
+bool RemoveJournal(int folder, const std::string &name);
+
+} // namespace tavrelpd
