@@ -19,6 +19,8 @@ constexpr std::string_view kHelp =
     "                 current one lacks tavrel.dat\n"
     "\n"
     "Options:\n"
+    "  --settle       Without a window, puts back Tavrel's data file in FOLDER, or in every\n"
+    "                 folder, where a run did not end as it should (its journal remains).\n"
     "  -h, --help     Shows this help.\n"
     "  -v, --version  Shows the version.\n";
 
@@ -42,6 +44,8 @@ std::variant<WorkIn, Answered> ReadCommandLine(int argc, char *argv[]) {
         } else if (!optionsEnd && (argument == "-v" || argument == "--version")) {
             Print("tavrelpd " TAVRELPD_VERSION "\n");
             return Answered{kEndedWell};
+        } else if (!optionsEnd && argument == "--settle") {
+            workIn.settleOnly = true;
         } else if (!optionsEnd && argument.size() > 1 && argument.starts_with('-')) {
             Tell("Unknown option " + Quoted(argument) + ". 'tavrelpd --help' lists the options.");
             return Answered{kBadCommandLine};

@@ -5,9 +5,11 @@
 
 #include "tavrelpd/leftovers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -31,7 +33,63 @@ void TellOfLeftovers(const std::vector<Leftover> &leftovers) {
     }
 }
 
+int Say(int status, const std::string &line) {
+    if (!line.empty()) {
+        Tell(line);
+    }
+    return status;
+}
+
+// The journal of one folder, where no copy works: a copy that does settles its own at its end.
+// `expected`, when given, is the journal that led here, which the folder must still be.
+int SettleJournalOf(const std::string &folder, const std::string &expected = {}) {
+    LockResult lock = LockFolder(folder);
+    if (std::holds_alternative<InUse>(lock)) {
+        return kEndedWell;
+    }
+    if (const auto *cannot = std::get_if<CannotLock>(&lock)) {
+        return Say(kDataFileNotRestored,
+                   cannot->reason + (expected.empty() ? "" : "; its journal is kept"));
+    }
+    const auto &locked = std::get<Locked>(lock);
+    if (!expected.empty() && locked.journalName != expected) {
+        return Say(kDataFileNotRestored, Quoted(folder) +
+                                             " is another folder now than the one whose journal "
+                                             "named it; the journal is kept");
+    }
+    if (::fchdir(locked.folder.get()) != 0) {
+        return Say(kDataFileNotRestored, "cannot work in " + Quoted(folder));
+    }
+    const EarlierRunSettled settled = SettleEarlierRun(locked.place.get(), locked.journalName,
+                                                       {WholePath(), UsualRecoveryPlaces()});
+    return Say(settled.settled ? kEndedWell : kDataFileNotRestored, settled.line);
+}
+
 } // namespace
+
+int SettleJournals(const std::optional<std::string> &folder) {
+    if (folder) {
+        return SettleJournalOf(*folder);
+    }
+    auto opened = OpenLockPlace();
+    if (const auto *cannot = std::get_if<CannotLock>(&opened)) {
+        return Say(kDataFileNotRestored, cannot->reason);
+    }
+    const auto &[path, place] = std::get<std::pair<std::string, FileDescriptor>>(opened);
+    int status = kEndedWell;
+    std::error_code unreadable;
+    for (const auto &entry : std::filesystem::directory_iterator(path, unreadable)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("tavrelpd-") || !name.ends_with(".journal")) {
+            continue;
+        }
+        const FoundJournal found = ReadJournal(place.get(), name);
+        if (const auto *hot = std::get_if<HotJournal>(&found)) {
+            status = std::max(status, SettleJournalOf(hot->dataFolder, name));
+        }
+    }
+    return status;
+}
 
 std::string WholePath() {
     std::string path(4096, '\0');
@@ -83,28 +141,31 @@ Run::~Run() = default;
 std::variant<std::unique_ptr<Run>, Run::Refused> Run::Begin(Locked locked) {
     // From here on every file is read and written in that folder, by the names it holds.
     if (::fchdir(locked.folder.get()) != 0) {
-        return Refused{kBadCommandLine, "cannot work in the folder: " +
-                                            std::string(std::strerror(errno))};
+        return Refused{kBadCommandLine,
+                       "cannot work in the folder: " + std::string(std::strerror(errno))};
     }
-    std::unique_ptr<Run> run(new Run(std::move(locked), RunPlace{WholePath(), UsualRecoveryPlaces()}));
+    std::unique_ptr<Run> run(
+        new Run(std::move(locked), RunPlace{WholePath(), UsualRecoveryPlaces()}));
     const EarlierRunSettled earlier =
         SettleEarlierRun(run->locked_.place.get(), run->locked_.journalName, run->place_);
     if (!earlier.settled) {
-        return Refused{kCannotKeepSafe, earlier.line + "; not starting, for this run would take "
-                                                       "the earlier run's text for tavrel.dat's own"};
+        return Refused{kCannotKeepSafe, earlier.line +
+                                            "; not starting, for this run would take "
+                                            "the earlier run's text for tavrel.dat's own"};
     }
     if (!earlier.line.empty()) {
         Tell(earlier.line);
         run->earlierRun_ = earlier.line;
     }
     run->loaded_.loaded = LoadDataFiles(run->state_, run->loaded_.readme);
-    TellOfLeftovers(ClearLeftovers(run->place_.recovery, run->place_.folder, run->state_.txtTavrel));
+    TellOfLeftovers(
+        ClearLeftovers(run->place_.recovery, run->place_.folder, run->state_.txtTavrel));
     run->journal_.emplace(run->locked_.place.get(), run->locked_.journalName, run->place_.folder,
                           run->state_.txtTavrel);
 
-    auto started = Guardian::Start(
-        run->state_, run->place_, {run->locked_.lock.get(), run->locked_.folder.get()},
-        {run->locked_.place.get(), run->locked_.journalName});
+    auto started = Guardian::Start(run->state_, run->place_,
+                                   {run->locked_.lock.get(), run->locked_.folder.get()},
+                                   {run->locked_.place.get(), run->locked_.journalName});
     if (const auto *failed = std::get_if<std::string>(&started)) {
         return Refused{kCannotKeepSafe, *failed + "; not starting, for a crash would then leave "
                                                   "the data file changed"};

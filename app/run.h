@@ -31,6 +31,11 @@ struct EarlierRunSettled {
 // start-up content saved in a recovery file.
 EarlierRunSettled SettleEarlierRun(int place, const std::string &name, const RunPlace &runPlace);
 
+// Settles, without a window, the journal of `folder`, or of every folder that has one: each left
+// by a run that did not end as it should, and that no copy works on. The exit status: whether
+// every journal found could be settled.
+int SettleJournals(const std::optional<std::string> &folder);
+
 // One run of the program in one folder, from the folder's lock to the end of the run: it owns the
 // run's state, its place, the lock, the guardian, the journal and the end. It is made before any
 // window, and a window sees it only as a RunControl. Every write of the data file is told to the

@@ -201,6 +201,9 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
     if (const auto *answered = std::get_if<Answered>(&commandLine)) {
         return answered->status;
     }
+    if (std::get<WorkIn>(commandLine).settleOnly) {
+        return SettleJournals(std::get<WorkIn>(commandLine).folder);
+    }
     const std::string folder = FolderToWorkIn(std::get<WorkIn>(commandLine));
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {

@@ -103,6 +103,7 @@ private:
     void Start(const QStringList &arguments, const QStringList &wrapper = {}) {
         const QStringList command =
             asAnOrdinaryUser_ + wrapper + QStringList{programPath_} + arguments;
+        program_.close(); // what an earlier program of the test left in its channels
         program_.setWorkingDirectory(Path(Folder()));
         program_.setProcessEnvironment(environment_);
         // A file, not a pipe: the guardian may still speak after the program has gone.
@@ -144,7 +145,7 @@ private:
     void Say(const QByteArray &line) { program_.write(line + "\n"); }
 
     void ExpectEnded(int exitCode) {
-        QVERIFY(program_.waitForFinished(20000));
+        QVERIFY2(program_.waitForFinished(20000), StandardError());
         if (exitCode == kCrashed) {
             QCOMPARE(program_.exitStatus(), QProcess::CrashExit);
         } else {
@@ -358,6 +359,84 @@ private slots:
                       .contains(QRegularExpression(QStringLiteral("^tavrelpd: "),
                                                    QRegularExpression::MultilineOption)),
                  StandardError());
+    }
+
+    // The program and its guardian killed together (a cgroup's out-of-memory kill, `kill -9 -1`,
+    // a logout that escalates), as a power cut would: the journal that the first Apply made
+    // undoes the Apply at the next start in the folder, by a window's run or by `--settle`. A
+    // converter's change in between is kept, the start-up content saved beside it; a first Apply
+    // that failed undoes nothing and claims nothing.
+    void bothKilledAreUndoneAtTheNextStart_data() {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("bySettle");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("nothing between")
+            << "" << false << kStartUp << QByteArray("put the start-up");
+        QTest::newRow("nothing between, by --settle")
+            << "" << true << kStartUp << QByteArray("put the start-up");
+        QTest::newRow("the converter's change")
+            << "converter" << false << QByteArray("contrast=9\r\n") << QByteArray("saved in");
+        QTest::newRow("the converter's change, by --settle")
+            << "converter" << true << QByteArray("contrast=9\r\n") << QByteArray("saved in");
+        QTest::newRow("a first Apply that failed, then the converter's change")
+            << "failed" << false << QByteArray("contrast=9\r\n") << QByteArray();
+    }
+
+    void bothKilledAreUndoneAtTheNextStart() {
+        QFETCH(QString, between);
+        QFETCH(bool, bySettle);
+        QFETCH(QByteArray, after);
+        QFETCH(QByteArray, said);
+        if (between == QStringLiteral("failed")) {
+            testing::WriteBytes(Folder() / "TavrelPD.dat",
+                                std::string(64 * 1024, 'x') + testing::kTemplate);
+            Start({}, {QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")});
+            QVERIFY(WaitForOutput("applied"));
+            guardian_ = GuardianOf(static_cast<pid_t>(program_.processId()));
+            QCOMPARE(DataFile(), kStartUp);
+        } else {
+            StartApplied();
+        }
+        QCOMPARE(::kill(guardian_, SIGKILL), 0);
+        Signal(SIGKILL);
+        ExpectEnded(kCrashed);
+        ExpectGuardianGone();
+        if (between != QStringLiteral("")) {
+            testing::WriteBytes(Folder() / "tavrel.dat", "contrast=9\r\n");
+        }
+        testing::WriteBytes(Folder() / "TavrelPD.dat", testing::kTemplate);
+
+        if (bySettle) {
+            QProcess settle;
+            settle.setProcessEnvironment(environment_);
+            settle.start(QStringLiteral(PROGRAM), {QStringLiteral("--settle")});
+            QVERIFY(settle.waitForFinished(20000));
+            QCOMPARE(settle.exitCode(), 0);
+            const QByteArray told = settle.readAllStandardError();
+            QVERIFY2(told.contains(said), told);
+            QCOMPARE(DataFile(), after);
+        } else {
+            StartApplied({QStringLiteral("--on-input=close")});
+            QVERIFY2(said.isEmpty() ? !StandardError().contains("did not end as it should")
+                                    : StandardError().contains(said),
+                     StandardError());
+            Say("");
+            ExpectEnded(0);
+            ExpectGuardianGone();
+            QCOMPARE(DataFile(), after);
+        }
+        const QStringList saved =
+            RecoveryFiles(Root() / "state/tavrelpd").filter(QRegularExpression("[0-9]$"));
+        QCOMPARE(saved.size(), between == QStringLiteral("converter") ? 1 : 0);
+        if (!saved.isEmpty()) {
+            QCOMPARE(QByteArray::fromStdString(
+                         ReadBytes(Root() / "state/tavrelpd" / saved.first().toStdString())),
+                     kStartUp);
+        }
+        QCOMPARE(QDir(Path(Root() / "state/tavrelpd"))
+                     .entryList({QStringLiteral("*.journal")}, QDir::Files),
+                 QStringList());
     }
 
     // On a real display: the display goes away (an X server or a Wayland compositor that
@@ -955,6 +1034,17 @@ private slots:
                      StandardError());
         }
         QCOMPARE(StandardError().contains(QByteArray::fromStdString(leftover)), makerGone);
+    }
+
+    // A copy killed while it wrote its settings leaves their lock file empty; the next copy's
+    // window does not freeze on it.
+    void emptySettingsLockFreezesNothing() {
+        fs::create_directories(Root() / "config/tavrelpd");
+        testing::WriteBytes(Root() / "config/tavrelpd/tavrelpd.conf.lock", "");
+        StartApplied({QStringLiteral("--on-input=close")});
+        Say("");
+        QVERIFY(program_.waitForFinished(5000));
+        QCOMPARE(DataFile(), kStartUp);
     }
 
     // A copy killed outright leaves its folder to the next copy once its guardian is done.
