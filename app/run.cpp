@@ -106,7 +106,7 @@ std::string WholePath() {
 EarlierRunSettled SettleEarlierRun(int place, const std::string &name, const RunPlace &runPlace) {
     const FoundJournal found = ReadJournal(place, name);
     if (std::holds_alternative<NoJournal>(found)) {
-        return {true, {}};
+        return {true, {}, {}};
     }
     const std::string earlier = "an earlier run in " + Quoted(runPlace.folder) +
                                 " did not end as it should (it and its guardian were stopped "
@@ -114,22 +114,31 @@ EarlierRunSettled SettleEarlierRun(int place, const std::string &name, const Run
     if (const auto *bad = std::get_if<BadJournal>(&found)) {
         const std::string aside = name + ".unreadable";
         ::renameat(place, name.c_str(), place, aside.c_str());
-        return {true, earlier + ", and left a journal that cannot be read (" + bad->reason +
-                          "); it is kept as " + Quoted(aside)};
+        return {true,
+                earlier + ", and left a journal that cannot be read (" + bad->reason +
+                    "); it is kept as " + Quoted(aside),
+                {}};
     }
     const auto &hot = std::get<HotJournal>(found);
+    std::vector<Fingerprint> texts{FingerprintOf(hot.startUp)};
+    for (const auto &text : {hot.writes.written, hot.writes.pending}) {
+        if (text) {
+            texts.push_back(*text);
+        }
+    }
     AppState state;
     state.txtTavrel = SharedText(std::string_view(hot.startUp));
     state.txtWritten = hot.writes;
     const Settlement settlement = SettleDataFile(state, runPlace, IfNotBack::KeepJournal);
     if (!settlement.status) {
-        return {false, earlier + "; " + settlement.line};
+        return {false, earlier + "; " + settlement.line, texts};
     }
     RemoveJournal(place, name);
     if (settlement.putBack) {
-        return {true, earlier + "; its journal put the start-up content of tavrel.dat back"};
+        return {true, earlier + "; its journal put the start-up content of tavrel.dat back", texts};
     }
-    return {true, settlement.line.empty() ? std::string() : earlier + "; " + settlement.line};
+    return {true, settlement.line.empty() ? std::string() : earlier + "; " + settlement.line,
+            texts};
 }
 
 Run::Run(Locked locked, RunPlace place)
@@ -158,8 +167,9 @@ std::variant<std::unique_ptr<Run>, Run::Refused> Run::Begin(Locked locked) {
         run->earlierRun_ = earlier.line;
     }
     run->loaded_.loaded = LoadDataFiles(run->state_, run->loaded_.readme);
-    TellOfLeftovers(
-        ClearLeftovers(run->place_.recovery, run->place_.folder, run->state_.txtTavrel));
+    std::vector<Fingerprint> keptElsewhere = earlier.texts;
+    keptElsewhere.push_back(FingerprintOf(run->state_.txtTavrel));
+    TellOfLeftovers(ClearLeftovers(run->place_.recovery, run->place_.folder, keptElsewhere));
     run->journal_.emplace(run->locked_.place.get(), run->locked_.journalName, run->place_.folder,
                           run->state_.txtTavrel);
 

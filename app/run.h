@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace tavrelpd {
 
@@ -24,6 +25,7 @@ std::string WholePath();
 struct EarlierRunSettled {
     bool settled;
     std::string line;
+    std::vector<Fingerprint> texts; // the earlier run's own, and its start-up content
 };
 // Settles the journal `name` in the folder of journals `place`, for the data folder that the
 // current folder is: the data file still holds a text that the earlier run wrote, or was

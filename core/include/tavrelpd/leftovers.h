@@ -1,6 +1,9 @@
 #pragma once
 
+#include "tavrelpd/fingerprint.h"
 #include "tavrelpd/recovery_file.h"
+
+#include <algorithm>
 
 #include <string>
 #include <string_view>
@@ -20,8 +23,9 @@ struct Leftover {
 };
 
 // Clears the current folder of such files, where the process that made them has gone: each
-// that holds anything but `dataFile` is first saved in a recovery file for `dataFolder`.
+// that holds a text known to be kept elsewhere (what the data file holds, or an earlier run's
+// journal named) goes; any other is first saved in a recovery file for `dataFolder`.
 std::vector<Leftover> ClearLeftovers(const RecoveryPlaces &places, std::string_view dataFolder,
-                                     std::string_view dataFile);
+                                     const std::vector<Fingerprint> &keptElsewhere);
 
 } // namespace tavrelpd
