@@ -195,18 +195,18 @@ ApplyOutcome Run::Apply(std::string_view description) {
 // The journal first, durably, so that what undoes the write is on disk before it; then the
 // guardian.
 std::optional<std::string> Run::Before(const Fingerprint &text) {
-    if (std::optional<std::string> refused = journal_->Begin(text)) {
+    if (std::optional<std::string> refused = journal_->Before(text)) {
         return refused;
     }
     if (std::optional<std::string> refused = guardian_->Before(text)) {
-        journal_->Finish(false);
+        journal_->After(false);
         return refused;
     }
     return std::nullopt;
 }
 
 void Run::After(bool written) {
-    journal_->Finish(written);
+    journal_->After(written);
     guardian_->After(written);
 }
 

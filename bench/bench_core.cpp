@@ -1,11 +1,13 @@
 // Speed of the description core beside the plainest code that does the same work: measuring
 // beside one pass over the bytes, Apply beside a durable replacement of the same bytes (write,
-// fsync, rename, and the folder's fsync, which makes the rename itself durable). Each size's
+// fsync, rename, and the folder's fsync, which makes the rename itself durable), and Apply with
+// the run's journal as the program makes it. Each size's
 // baseline runs right after its Apply, so that a machine that slows down as the run goes on
 // weighs on both alike. Prints Google Benchmark's figures, then each ratio to its baseline, then
 // the peak memory of an Apply of a 200 MB template.
 
 #include "tavrelpd/apply_description.h"
+#include "tavrelpd/journal.h"
 
 #include "process_status.h"
 #include "scratch_directory.h"
@@ -104,6 +106,50 @@ void ApplyBaseline(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// Apply as the program makes it, its journal told first. The first Apply of a run makes the
+// journal, with the start-up content (here as large as the template, as a converter's data file
+// made from it is); each later one adds a small record to it.
+void FirstApplyJournaled(benchmark::State &state) {
+    const tavrelpd::testing::ScratchDirectory folder;
+    const auto size = static_cast<std::size_t>(state.range(0));
+    AppState app = StateWithTemplate(size);
+    app.txtTavrel = SharedText(std::string_view(Template(size)));
+    const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (auto _ : state) {
+        Journal journal(place, "run.journal", "folder", app.txtTavrel);
+        app.witness = &journal;
+        if (!std::holds_alternative<Written>(ApplyDescription(app, "Hello world"))) {
+            state.SkipWithError("Apply did not write");
+            break;
+        }
+        state.PauseTiming();
+        journal.Remove();
+        state.ResumeTiming();
+    }
+    ::close(place);
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void ApplyJournaled(benchmark::State &state) {
+    const tavrelpd::testing::ScratchDirectory folder;
+    const auto size = static_cast<std::size_t>(state.range(0));
+    AppState app = StateWithTemplate(size);
+    app.txtTavrel = SharedText(std::string_view(Template(size)));
+    const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Journal journal(place, "run.journal", "folder", app.txtTavrel);
+    app.witness = &journal;
+    ApplyDescription(app, "First");
+    for (auto _ : state) {
+        if (!std::holds_alternative<Written>(ApplyDescription(app, "Hello world"))) {
+            state.SkipWithError("Apply did not write");
+            break;
+        }
+    }
+    journal.Remove();
+    ::close(place);
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 // The peak resident memory since the last reset, in bytes.
 std::size_t PeakMemory() {
     return tavrelpd::testing::StatusBytes("VmHWM:");
@@ -139,6 +185,12 @@ void RegisterBenchmarks() {
     for (const std::int64_t size : {1LL << 10, 4LL << 10, 16LL << 10, 64LL << 10, 256LL << 10,
                                     1LL << 20, 4LL << 20, 16LL << 20, 64LL << 20, 256LL << 20}) {
         benchmark::RegisterBenchmark("Apply", Apply)->Arg(size)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("FirstApplyJournaled", FirstApplyJournaled)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("ApplyJournaled", ApplyJournaled)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("ApplyBaseline", ApplyBaseline)
             ->Arg(size)
             ->Unit(benchmark::kMicrosecond);
@@ -171,7 +223,14 @@ public:
             if (slash == std::string::npos) {
                 continue;
             }
-            const std::string baseline = name.substr(0, slash) + "Baseline" + name.substr(slash);
+            const std::string family = name.substr(0, slash);
+            if (family.ends_with("Baseline")) {
+                continue;
+            }
+            const std::string baseline =
+                (family.find("Apply") != std::string::npos ? "ApplyBaseline"
+                                                           : family + "Baseline") +
+                name.substr(slash);
             if (const auto found = times_.find(baseline); found != times_.end()) {
                 std::printf("%-28s %12.2f\n", name.c_str(), times_[name] / found->second);
             }

@@ -50,7 +50,7 @@ std::optional<std::string_view> TakePiece(std::string_view &bytes) {
 
 } // namespace
 
-std::optional<std::string> Journal::Begin(const Fingerprint &text) {
+std::optional<std::string> Journal::Before(const Fingerprint &text) {
     if (!file_) {
         const std::string head = std::string(kMagic) + Number(dataFolder_.size()) + dataFolder_ +
                                  Number(startUp_.size());
@@ -68,7 +68,7 @@ std::optional<std::string> Journal::Begin(const Fingerprint &text) {
     return std::nullopt;
 }
 
-void Journal::Finish(bool written) {
+void Journal::After(bool written) {
     if (file_) {
         Append(written ? kWritten : kNotWritten, {});
     }

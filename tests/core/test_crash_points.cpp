@@ -107,20 +107,6 @@ using testing::ScratchDirectory;
 const std::string kJournal = "tavrelpd-run.journal";
 const std::string kConverters = "; settings\r\ncontrast=9\r\n";
 
-// Stands for the guardian and the journal as the program tells them; the guardian is killed with
-// the program, so only the journal is heard.
-class JournalOnly : public WriteWitness {
-public:
-    explicit JournalOnly(Journal &journal) : journal_(journal) {}
-    std::optional<std::string> Before(const Fingerprint &text) override {
-        return journal_.Begin(text);
-    }
-    void After(bool written) override { journal_.Finish(written); }
-
-private:
-    Journal &journal_;
-};
-
 struct Folders {
     fs::path tavrel;
     fs::path state;
@@ -137,8 +123,8 @@ bool RunKilledAt(const Folders &folders, long killAt) {
         LoadDataFiles(state, readme);
         const int place = ::open(folders.state.c_str(), O_RDONLY | O_DIRECTORY);
         Journal journal(place, kJournal, folders.tavrel.string(), state.txtTavrel);
-        JournalOnly witness(journal);
-        state.witness = &witness;
+        // The guardian dies with the program: only the journal is left to tell.
+        state.witness = &journal;
         callsLeft = killAt;
         ApplyDescription(state, "One");
         ApplyDescription(state, "Two");

@@ -18,7 +18,7 @@ namespace tavrelpd {
 //
 // It lies in a folder of the user's own that nobody else may enter, mode 0600, under a name of
 // the data folder's device and inode; it is made whole under its name, or not at all.
-class Journal {
+class Journal final : public WriteWitness {
 public:
     Journal(int folder, std::string name, std::string dataFolder, SharedText startUp)
         : folder_(folder), name_(std::move(name)), dataFolder_(std::move(dataFolder)),
@@ -26,9 +26,9 @@ public:
 
     // On disk, before the write it records begins: the first makes the journal. Returns why
     // not, in which case the write must not be made.
-    std::optional<std::string> Begin(const Fingerprint &text);
+    std::optional<std::string> Before(const Fingerprint &text) override;
     // Recorded, not synced: a journal that lost it still undoes the write, as it must.
-    void Finish(bool written);
+    void After(bool written) override;
     // The run has settled; whatever it wrote is undone or kept safe elsewhere.
     void Remove();
 
