@@ -48,23 +48,30 @@ std::optional<std::string_view> TakePiece(std::string_view &bytes) {
     return piece;
 }
 
+std::string Record(char kind, const Fingerprint &text) {
+    return std::string(1, kind) + Number(text.size) + Number(text.hash);
+}
+
 } // namespace
 
+// The first record goes in with the journal itself, under the one sync that makes it.
 std::optional<std::string> Journal::Before(const Fingerprint &text) {
-    if (!file_) {
-        const std::string head = std::string(kMagic) + Number(dataFolder_.size()) + dataFolder_ +
-                                 Number(startUp_.size());
-        auto created =
-            CreateNewFile(folder_, name_, {head, std::string_view(startUp_)}, kPrivateFile, true);
-        if (const auto *failed = std::get_if<WriteFailed>(&created)) {
-            return "its journal cannot be made: " + failed->reason;
+    if (file_) {
+        if (!Append(kBegun, text) || ::fdatasync(file_.get()) != 0) {
+            return std::string("its journal cannot be written: ") + std::strerror(errno);
         }
-        file_ = std::move(std::get<Created>(created).file);
-        length_ = static_cast<off_t>(head.size() + startUp_.size());
+        return std::nullopt;
     }
-    if (!Append(kBegun, text) || ::fdatasync(file_.get()) != 0) {
-        return std::string("its journal cannot be written: ") + std::strerror(errno);
+    const std::string head =
+        std::string(kMagic) + Number(dataFolder_.size()) + dataFolder_ + Number(startUp_.size());
+    const std::string first = Record(kBegun, text);
+    auto created = CreateNewFile(folder_, name_, {head, std::string_view(startUp_), first},
+                                 kPrivateFile, true);
+    if (const auto *failed = std::get_if<WriteFailed>(&created)) {
+        return "its journal cannot be made: " + failed->reason;
     }
+    file_ = std::move(std::get<Created>(created).file);
+    length_ = static_cast<off_t>(head.size() + startUp_.size() + first.size());
     return std::nullopt;
 }
 
@@ -75,7 +82,7 @@ void Journal::After(bool written) {
 }
 
 bool Journal::Append(char kind, const Fingerprint &text) {
-    const std::string record = std::string(1, kind) + Number(text.size) + Number(text.hash);
+    const std::string record = Record(kind, text);
     if (::pwrite(file_.get(), record.data(), record.size(), length_) !=
         static_cast<ssize_t>(record.size())) {
         const int error = errno;
