@@ -19,4 +19,5 @@ fi
 
 cmake -S . -B "$build" "${options[@]}"
 cmake --build "$build" --parallel "$(nproc)"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+# What the display tests need is installed above, so a display that does not start fails them.
+QT_QPA_PLATFORM=offscreen TAVRELPD_REQUIRE_DISPLAYS=1 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

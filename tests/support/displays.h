@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "started_processes.h"
+
 namespace tavrelpd::testing {
 
 class Display {
@@ -38,6 +40,7 @@ public:
         }
         display_ = QStringLiteral(":") + QString::fromLatin1(told.trimmed());
         running_ = told.endsWith('\n');
+        StartedProcesses::Add(static_cast<pid_t>(server_.processId()));
     }
     ~XServer() override { Kill(); }
 
@@ -82,6 +85,7 @@ public:
             QThread::msleep(25);
         }
         running_ = QFile::exists(socket);
+        StartedProcesses::Add(static_cast<pid_t>(server_.processId()));
     }
     ~Weston() override { Kill(); }
 

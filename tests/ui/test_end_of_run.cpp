@@ -2,6 +2,7 @@
 #include "displays.h"
 #include "program_folder.h"
 #include "qtest_printers.h"
+#include "started_processes.h"
 
 #include "tavrelpd/file_descriptor.h"
 
@@ -110,6 +111,7 @@ private:
         program_.setStandardErrorFile(Path(Root() / "stderr"));
         program_.start(command.first(), command.mid(1));
         QVERIFY(program_.waitForStarted());
+        testing::StartedProcesses::Add(static_cast<pid_t>(program_.processId()));
     }
 
     void StartApplied(const QStringList &arguments = {}, const QStringList &wrapper = {}) {
@@ -118,6 +120,7 @@ private:
         QCOMPARE(DataFile(), kApplied);
         guardian_ = GuardianOf(static_cast<pid_t>(program_.processId()));
         QVERIFY(guardian_ > 0);
+        testing::StartedProcesses::Add(guardian_);
     }
 
     // The guardian is the program's one child; behind a wrapper, the program is the wrapper's.
@@ -164,8 +167,11 @@ private:
                                  kRestoredWithinMs);
     }
 
+    // Only ever to the program itself: a pid of 0 would signal the test's whole process group.
     void Signal(int signal) {
-        QCOMPARE(::kill(static_cast<pid_t>(program_.processId()), signal), 0);
+        const auto program = static_cast<pid_t>(program_.processId());
+        QVERIFY2(program > 0, "the program is not running");
+        QCOMPARE(::kill(program, signal), 0);
     }
 
     // Where the program saved the start-up content it could not put back, under `folder`.
@@ -208,6 +214,8 @@ private:
                        QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                    QStringLiteral("--clear-groups"), Reachable(ANOTHER_USER)} +
                            arguments);
+        process->waitForStarted();
+        testing::StartedProcesses::Add(static_cast<pid_t>(process->processId()));
         return process;
     }
 
@@ -466,6 +474,10 @@ private slots:
             server = std::make_unique<testing::Weston>();
         }
         if (!server->Running()) {
+            // Where the test command has installed them, their absence is a failure.
+            if (qEnvironmentVariableIsSet("TAVRELPD_REQUIRE_DISPLAYS")) {
+                QFAIL("Xvfb, or weston with Qt's Wayland plugin, does not start");
+            }
             QSKIP("needs Xvfb, or weston with Qt's Wayland plugin");
         }
         server->Enter(environment_);
@@ -878,7 +890,7 @@ private slots:
         const auto [fooled, saidWhenFooled] = RunASecondCopy();
         QCOMPARE(fooled, 3);
         QVERIFY2(saidWhenFooled.contains("not believed"), saidWhenFooled);
-        QTRY_COMPARE_WITH_TIMEOUT(RunASecondCopy().first, 0, 10000);
+        QVERIFY(testing::Eventually([this] { return RunASecondCopy().first == 0; }, 10000));
         QCOMPARE(DataFile(), kApplied);
         program_.terminate();
         ExpectEnded(kCrashed);
