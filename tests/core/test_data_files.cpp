@@ -363,6 +363,23 @@ TEST(WriteDataFileTest, ALinkThatLeadsElsewhereLaterIsNotFollowed) {
     EXPECT_EQ(ReadBytes("first"), "new");
 }
 
+// A link's relative target is taken from the link's own folder, never from the current one, link
+// after link.
+TEST(WriteDataFileTest, FollowsRelativeLinksFromTheirOwnFolder) {
+    ScratchDirectory scratch;
+    fs::create_directory("real");
+    WriteBytes("real/data.dat", "old");
+    WriteBytes("data.dat", "not this one");
+    fs::create_symlink("data.dat", "real/link");
+    fs::create_symlink("real/link", "tavrel.dat");
+
+    ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new")));
+    EXPECT_EQ(ReadBytes("real/data.dat"), "new");
+    EXPECT_EQ(ReadBytes("data.dat"), "not this one");
+    EXPECT_TRUE(fs::is_symlink("tavrel.dat"));
+    EXPECT_TRUE(fs::is_symlink("real/link"));
+}
+
 // The new file is made beside the old one, never where the environment points temporary files.
 TEST(WriteDataFileTest, IgnoresTheTemporaryFolderOfTheEnvironment) {
     ScratchDirectory scratch;

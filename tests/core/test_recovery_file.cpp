@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -46,6 +47,35 @@ TEST(RecoveryFileTest, SavesTheContentPrivatelyWhateverTheFoldersPath) {
         EXPECT_NE(fs::path(path).filename().string().find("tavrel.dat-Tavrel-"), std::string::npos);
         EXPECT_EQ(ReadBytes(path + ".folder"), dataFolder + "\n");
     }
+}
+
+// Folders of one name, and two saves within the same second, never share a file: each content
+// stays whole in a file of its own.
+TEST(RecoveryFileTest, NoSaveTakesTheFileOfAnother) {
+    ScratchDirectory scratch;
+    const RecoveryPlaces places{{(scratch.path() / "state/tavrelpd").string(), true}};
+    const std::vector<std::pair<std::string, std::string>> saves = {
+        {"/x/Tavrel", "first of x\r\n"},
+        {"/y/Tavrel", "only of y\r\n"},
+        {"/x/Tavrel", "second of x\r\n"}};
+    std::set<std::string> paths;
+    for (const auto &[folder, content] : saves) {
+        paths.insert(PathSaved(SaveRecoveryFile(places, folder, content)));
+    }
+    ASSERT_EQ(paths.size(), 3U);
+    std::multiset<std::string> contents;
+    for (const std::string &path : paths) {
+        contents.insert(ReadBytes(path));
+    }
+    EXPECT_EQ(contents,
+              (std::multiset<std::string>{"first of x\r\n", "only of y\r\n", "second of x\r\n"}));
+    // tavrel.dat-Tavrel-HASH-TIME: the hash tells the two folders of one name apart.
+    const std::size_t hashAt = std::string("tavrel.dat-Tavrel-").size();
+    std::set<std::string> hashes;
+    for (const std::string &path : paths) {
+        hashes.insert(fs::path(path).filename().string().substr(hashAt, 8));
+    }
+    EXPECT_EQ(hashes.size(), 2U) << "the folders' hashes";
 }
 
 // A folder of the program's own that someone left open to others is made private before use;

@@ -40,6 +40,11 @@ private slots:
         QTest::newRow("--version")
             << QStringList{"--version"} << "" << false << 0 << "tavrelpd " TAVRELPD_VERSION "\n"
             << "";
+        QTest::newRow("-v") << QStringList{"-v"} << "" << false << 0
+                            << "tavrelpd " TAVRELPD_VERSION "\n"
+                            << "";
+        QTest::newRow("-h") << QStringList{"-h"} << "" << false << 0 << "[FOLDER]"
+                            << "";
         QTest::newRow("unknown option")
             << QStringList{"--colour"} << "" << false << 2 << ""
             << "Unknown option '--colour'. 'tavrelpd --help' lists the options.";

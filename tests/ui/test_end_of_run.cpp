@@ -369,6 +369,36 @@ private slots:
                  StandardError());
     }
 
+    // What ends a session reaches the guardian too: a logout's SIGTERM or SIGHUP to all the
+    // user's processes, or a terminal's Ctrl+C or a `timeout` to the program's whole process
+    // group. The guardian outlives them all and puts the file back.
+    void endsThatReachTheGuardianToo_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("toTheGroup");
+        QTest::newRow("SIGTERM to both") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP to both") << int(SIGHUP) << false;
+        QTest::newRow("SIGINT to the program's process group") << int(SIGINT) << true;
+        QTest::newRow("SIGKILL to the program's process group") << int(SIGKILL) << true;
+    }
+
+    void endsThatReachTheGuardianToo() {
+        QFETCH(int, signal);
+        QFETCH(bool, toTheGroup);
+        // A group of its own, as a shell gives a command, so that signalling it spares the test.
+        StartApplied({}, {QStringLiteral("setsid")});
+        const auto program = static_cast<pid_t>(program_.processId());
+        if (toTheGroup) {
+            QCOMPARE(::getpgid(program), program);
+            QCOMPARE(::kill(-program, signal), 0);
+        } else {
+            QCOMPARE(::kill(guardian_, signal), 0);
+            Signal(signal);
+        }
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+        ExpectGuardianGone();
+    }
+
     // The program and its guardian killed together (a cgroup's out-of-memory kill, `kill -9 -1`,
     // a logout that escalates), as a power cut would: the journal that the first Apply made
     // undoes the Apply at the next start in the folder, by a window's run or by `--settle`. A
