@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,15 @@ std::string FolderToWorkIn(const WorkIn &workIn) {
     return *remembered;
 }
 
+// Why a folder could not be worked in, if it could not: the run there opens it first.
+std::optional<std::string> WhyNotAFolderToWorkIn(const std::string &folder) {
+    const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened) {
+        return std::string(std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
 // How a window's run ended: with this status, and where the user chose to work next, if anywhere.
 struct WindowEnded {
     int status;
@@ -133,9 +143,16 @@ WindowEnded RunWindow(Run &run, char *argv[], const std::function<void(frmTavrel
     });
     // Another folder ends this run as Exit does; the next begins there once this one is settled.
     std::optional<std::string> nextFolder;
+    // A folder that cannot be worked in is refused before this run ends for it.
     QObject::connect(&window, &frmTavrelPD::folderChosen, &window,
                      [&window, &nextFolder](const QString &chosen) {
-                         nextFolder = QFile::encodeName(chosen).toStdString();
+                         const std::string folder = QFile::encodeName(chosen).toStdString();
+                         if (const std::optional<std::string> why = WhyNotAFolderToWorkIn(folder)) {
+                             Tell(Quoted(folder) + " cannot be worked in: " + *why);
+                             window.RefuseFolder(chosen, QString::fromStdString(*why));
+                             return;
+                         }
+                         nextFolder = folder;
                          if (!window.close()) {
                              nextFolder.reset();
                          }

@@ -241,6 +241,10 @@ void frmTavrelPD::NoteEarlierRun(const QString &done) {
     TellOutcome(tr("earlier run settled"), done, false);
 }
 
+void frmTavrelPD::RefuseFolder(const QString &folder, const QString &why) {
+    TellOutcome(tr("folder refused"), tr("%1 cannot be worked in: %2").arg(folder, why), true);
+}
+
 void frmTavrelPD::ApplyClicked() {
     if (run_.HasEnded()) {
         return; // a click that was on its way when the run ended
@@ -390,7 +394,10 @@ bool frmTavrelPD::TakeDrop(QEvent *event) {
         const QString folder = DroppedFolder(drop->mimeData());
         if (!folder.isEmpty()) {
             drop->acceptProposedAction();
-            emit folderChosen(folder);
+            // Once the drop has returned: ending the run within it would pull the window from
+            // under the toolkit's drag, which still uses it to finish the drop.
+            QMetaObject::invokeMethod(
+                this, [this, folder] { emit folderChosen(folder); }, Qt::QueuedConnection);
             return true;
         }
     }

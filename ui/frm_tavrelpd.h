@@ -38,6 +38,9 @@ public:
     // Says what the start did about an earlier run that did not end as it should.
     void NoteEarlierRun(const QString &done);
 
+    // Says that a folder chosen to work in cannot be, and why; the run goes on here.
+    void RefuseFolder(const QString &folder, const QString &why);
+
     // Opens the chooser for another folder to work in.
     void ChooseFolder();
 

@@ -1017,14 +1017,41 @@ private slots:
     }
 
     // Another folder chosen in the window ends the run here as Exit does, the data file put back,
-    // and starts one there.
+    // and starts one there. A file dropped for a folder, or a folder that the user may not open,
+    // leaves the run as it was.
+    void chosenFolderEndsThisRunAndStartsOneThere_data() {
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a folder the user may not open") << "closed";
+    }
+
     void chosenFolderEndsThisRunAndStartsOneThere() {
+        QFETCH(QString, dropped);
         const fs::path second = Root() / "second";
         fs::create_directory(second);
         fs::current_path(second);
         testing::WriteProgramFolder();
+        if (dropped == QStringLiteral("closed")) {
+            if (::geteuid() != 0) {
+                QSKIP("needs root, to run the program as another user");
+            }
+            RunAsAnOrdinaryUser();
+            fs::permissions(second, fs::perms::owner_all);
+        }
         StartApplied({QStringLiteral("--on-input=drop")});
-        Say(QByteArray::fromStdString(second.string()));
+        const fs::path what = dropped == QStringLiteral("file") ? second / "tavrel.dat" : second;
+        Say(QByteArray::fromStdString(what.string()));
+        if (dropped != QStringLiteral("folder")) {
+            QVERIFY(!program_.waitForFinished(1000));
+            QCOMPARE(DataFile(), kApplied);
+            QCOMPARE(StandardError().contains("cannot be worked in"),
+                     dropped == QStringLiteral("closed"));
+            program_.terminate();
+            ExpectEnded(kCrashed);
+            QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+            return;
+        }
         QVERIFY(WaitForOutput("applied"));
         QCOMPARE(DataFile(), kStartUp);
         QCOMPARE(QByteArray::fromStdString(ReadBytes(second / "tavrel.dat")), kApplied);
