@@ -455,8 +455,9 @@ private slots:
             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dragged, Qt::LeftButton,
                             Qt::NoModifier);
             QCoreApplication::sendEvent(target, &drop);
+            QCOMPARE(chosen.count(), target == &window() ? 0 : 1); // once the drop has returned
+            QTRY_COMPARE(chosen.count(), target == &window() ? 1 : 2);
         }
-        QCOMPARE(chosen.count(), 2);
         QCOMPARE(chosen.first().first().toString(), folder);
         QCOMPARE(box()->text(), QStringLiteral("Enter your program description here"));
     }
