@@ -78,6 +78,13 @@ QPixmap LegibleTitle(const QColor &background, qreal scale) {
     return title;
 }
 
+// A tool tip in lines of a readable width: Qt wraps rich text only.
+QString WrappedTip(const QString &text) {
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(escaped);
+}
+
 } // namespace
 
 frmTavrelPD::frmTavrelPD(RunControl &run, LoadedFolder folder) : run_(run) {
@@ -145,7 +152,12 @@ void frmTavrelPD::CreateControls() {
     widthMeter_ = new WidthMeter(*txtNewDscrptn_, boxHint_);
     connect(widthMeter_, &WidthMeter::clicked, this, &frmTavrelPD::MeterClicked);
     connect(txtNewDscrptn_, &QLineEdit::textChanged, this, &frmTavrelPD::ShowPreview);
-    connect(txtNewDscrptn_, &QLineEdit::returnPressed, bttnApply_, &QPushButton::animateClick);
+    // At once: a button's animated click would apply only a tenth of a second later.
+    connect(txtNewDscrptn_, &QLineEdit::returnPressed, bttnApply_, &QPushButton::click);
+    connect(txtNewDscrptn_, &QLineEdit::textEdited, this, [this] {
+        outcomeTip_.clear();
+        ShowBoxTip();
+    });
     txtNewDscrptn_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtNewDscrptn_, &QLineEdit::customContextMenuRequested, this,
             &frmTavrelPD::ShowBoxMenu);
@@ -206,10 +218,10 @@ void frmTavrelPD::CreateShortcuts() {
 void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     const auto *failure = std::get_if<LoadFailure>(&loaded);
     if (failure == nullptr) {
-        txtNewDscrptn_->setToolTip(
-            tr("Works in %1. Ctrl+P shows the description as the calculator will; Ctrl+O "
-               "chooses another folder.")
-                .arg(QDir::currentPath()));
+        boxTip_ = tr("Works in %1. Ctrl+P shows the description as the calculator will; Ctrl+O "
+                     "chooses another folder.")
+                      .arg(QDir::currentPath());
+        ShowBoxTip();
         return;
     }
     missingFile_ = QString::fromStdString(failure->strNoFile);
@@ -219,7 +231,8 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
                              "tavrel.dat, TavrelPD.dat and TavrelPD.txt, with Ctrl+O, the box's "
                              "menu, or by dropping the folder on this window.")
                               .arg(QDir::currentPath());
-    txtNewDscrptn_->setToolTip(where);
+    boxTip_ = where;
+    ShowBoxTip();
     boxHint_ = where;
     widthMeter_->SetHint(where);
     if (failure->strNoFile == kReadmeFileName) {
@@ -230,15 +243,14 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
 }
 
 void frmTavrelPD::NoteOthersMayWorkHere() {
-    txtNewDscrptn_->setToolTip(
-        txtNewDscrptn_->toolTip() + QLatin1Char(' ') +
-        tr("Someone else holds a lock on this folder: another user may be working in it."));
+    boxTip_ += QLatin1Char(' ') +
+               tr("Someone else holds a lock on this folder: another user may be working in it.");
+    ShowBoxTip();
 }
 
 void frmTavrelPD::NoteEarlierRun(const QString &done) {
-    txtNewDscrptn_->setToolTip(txtNewDscrptn_->toolTip() + QLatin1Char(' ') + done +
-                               QLatin1Char('.'));
-    TellOutcome(tr("earlier run settled"), done, false);
+    const QString said = done.left(1).toUpper() + done.mid(1) + QLatin1Char('.');
+    TellOutcome(tr("earlier run settled"), said, false);
 }
 
 void frmTavrelPD::RefuseFolder(const QString &folder, const QString &why) {
@@ -256,67 +268,86 @@ void frmTavrelPD::ApplyClicked() {
         return;
     }
     const DescriptionText description = ToDescriptionText(txtNewDscrptn_->text());
-    const auto notApplied = [this](const QString &why) {
-        TellOutcome(tr("not applied"), tr("Not applied: %1").arg(why), true);
+    const auto notApplied = [this](const QString &shown, const QString &why) {
+        TellOutcome(shown, tr("Not applied: %1").arg(why), true);
     };
-    std::visit(Overloaded{
-                   [&](const InvalidCharacter &invalid) {
-                       const std::size_t index = invalid.position - 1;
-                       ShowError(kInvalidCharacterCaption, description.StartOf(index),
-                                 description.LengthOf(index));
-                       notApplied(tr("the selected character has no width in the shells' font."));
-                   },
-                   [&](const TooLong &tooLong) {
-                       const qsizetype start = description.StartOf(tooLong.selStart);
-                       ShowError(kTooLongCaption, start, txtNewDscrptn_->text().size() - start);
-                       notApplied(tr("the description is wider than 100 units; about the "
-                                     "selected part does not fit."));
-                   },
-                   [&](const BadTemplate &) {
-                       txtNewDscrptn_->setText(kBadTemplateText);
-                       widthMeter_->HoldOwnText(QString());
-                       notApplied(tr("TavrelPD.dat holds no place for a description."));
-                   },
-                   [&](const WriteFailed &failed) {
-                       ShowCaption(kCannotWriteCaption, true);
-                       emit writeFailed(QString::fromStdString(failed.reason));
-                       notApplied(tr("tavrel.dat could not be written: %1.")
-                                      .arg(QString::fromStdString(failed.reason)));
-                   },
-                   [&](const Written &) {
-                       if (HelpIsOpen() && frmHelp_->InDataView()) {
-                           frmHelp_->RefreshDataView(run_.DataText());
-                       }
-                       if (blnDscrptnErr_) {
-                           ShowCaption(kCaption, false);
-                       }
-                       if (description.bytes.empty()) {
-                           TellOutcome(tr("put back"),
-                                       tr("Applied: tavrel.dat holds its start-up content again."),
-                                       false);
-                       } else {
-                           TellOutcome(tr("applied"),
-                                       tr("Applied: Tavrel's next program carries the "
-                                          "description."),
-                                       false);
-                       }
-                   },
-               },
-               run_.Apply(description.bytes));
+    std::visit(
+        Overloaded{
+            [&](const InvalidCharacter &invalid) {
+                const std::size_t index = invalid.position - 1;
+                const QString character = txtNewDscrptn_->text().mid(description.StartOf(index),
+                                                                     description.LengthOf(index));
+                ShowError(kInvalidCharacterCaption, description.StartOf(index),
+                          description.LengthOf(index));
+                notApplied(tr("invalid '%1'").arg(character),
+                           tr("'%1', the selected character, has no width in the shells' font.")
+                               .arg(character));
+            },
+            [&](const TooLong &tooLong) {
+                const qsizetype start = description.StartOf(tooLong.selStart);
+                ShowError(kTooLongCaption, start, txtNewDscrptn_->text().size() - start);
+                notApplied(tr("too long"), tr("the description is wider than 100 units; about the "
+                                              "selected part does not fit."));
+            },
+            [&](const BadTemplate &) {
+                // As an edit of the box's, so that Ctrl+Z brings the typing back.
+                txtNewDscrptn_->selectAll();
+                txtNewDscrptn_->insert(kBadTemplateText);
+                txtNewDscrptn_->selectAll();
+                txtNewDscrptn_->setFocus();
+                widthMeter_->HoldOwnText(QString());
+                notApplied(tr("bad template"),
+                           tr("the marker %1 is missing from TavrelPD.dat, so it has no place for "
+                              "a description; Ctrl+Z brings back what you typed.")
+                               .arg(QString::fromLatin1(kMarker.data(),
+                                                        static_cast<qsizetype>(kMarker.size()))));
+            },
+            [&](const WriteFailed &failed) {
+                ShowCaption(kCannotWriteCaption, true);
+                emit writeFailed(QString::fromStdString(failed.reason));
+                notApplied(tr("cannot write"), tr("tavrel.dat could not be written: %1.")
+                                                   .arg(QString::fromStdString(failed.reason)));
+            },
+            [&](const Written &) {
+                if (HelpIsOpen() && frmHelp_->InDataView()) {
+                    frmHelp_->RefreshDataView(run_.DataText());
+                }
+                if (blnDscrptnErr_) {
+                    ShowCaption(kCaption, false);
+                }
+                if (description.bytes.empty()) {
+                    TellOutcome(tr("put back"),
+                                tr("Applied: tavrel.dat holds its start-up content again."), false);
+                } else {
+                    TellOutcome(tr("applied"),
+                                tr("Applied: Tavrel's next program carries the description."),
+                                false);
+                }
+            },
+        },
+        run_.Apply(description.bytes));
 }
 
-// Shown in the meter's place, where the eye already is, and told to a screen reader through the
-// description of whichever control has the focus, the box or a button.
-void frmTavrelPD::TellOutcome(const QString &shown, const QString &spoken, bool failed) {
-    widthMeter_->ShowOutcome(shown, spoken, failed);
+// The outcome in the meter's place for a moment; its whole reason in the box's tool tip and, for
+// screen readers, its description, until the next edit or Apply, and in the focused button's
+// description for the moment.
+void frmTavrelPD::TellOutcome(const QString &shown, const QString &reason, bool failed) {
+    widthMeter_->ShowOutcome(shown, reason, failed);
+    outcomeTip_ = reason;
+    ShowBoxTip();
     auto *button = qobject_cast<QPushButton *>(focusWidget());
     if (button == nullptr) {
         return;
     }
     const QString usual = button->accessibleDescription();
-    button->setAccessibleDescription(spoken + QLatin1Char(' ') + usual);
+    button->setAccessibleDescription(reason + QLatin1Char(' ') + usual);
     QTimer::singleShot(WidthMeter::kOutcomeShownMs, button,
                        [button, usual] { button->setAccessibleDescription(usual); });
+}
+
+void frmTavrelPD::ShowBoxTip() {
+    txtNewDscrptn_->setToolTip(WrappedTip(
+        outcomeTip_.isEmpty() ? boxTip_ : outcomeTip_ + QStringLiteral("\n\n") + boxTip_));
 }
 
 void frmTavrelPD::ChooseFolder() {

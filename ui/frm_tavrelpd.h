@@ -69,7 +69,8 @@ private:
     void ShowTitle();
     void ShowError(const QString &caption, qsizetype selStart, qsizetype selLength);
     void LogoDoubleClicked();
-    void TellOutcome(const QString &shown, const QString &spoken, bool failed);
+    void TellOutcome(const QString &shown, const QString &reason, bool failed);
+    void ShowBoxTip();
     void MeterClicked();
     void TogglePreview();
     void ShowPreview();
@@ -93,6 +94,8 @@ private:
     WidthMeter *widthMeter_;
     ShellPreview *preview_ = nullptr; // made when first opened
     QString boxHint_;
+    QString boxTip_;     // where the program works, and what else the user should know of it
+    QString outcomeTip_; // the last outcome's whole reason, until the next edit or Apply
     QLabel *imgPD_;
 };
 

@@ -40,7 +40,10 @@ WidthMeter::WidthMeter(QLineEdit &box, const QString &hint) : QLabel(&box), box_
     outcome_.setInterval(kOutcomeShownMs);
     connect(&outcome_, &QTimer::timeout, this, &WidthMeter::Update);
     connect(&box_, &QLineEdit::textChanged, this, &WidthMeter::Update);
-    connect(&box_, &QLineEdit::textEdited, this, [this] { ownText_ = false; });
+    connect(&box_, &QLineEdit::textEdited, this, [this] {
+        ownText_ = false;
+        reason_.clear();
+    });
     box_.installEventFilter(this);
     Update();
 }
@@ -56,8 +59,9 @@ void WidthMeter::HoldOwnText(const QString &action) {
     Update();
 }
 
-void WidthMeter::ShowOutcome(const QString &shown, const QString &spoken, bool failed) {
-    Show(shown, spoken, failed ? Ink::Warning : Ink::Text);
+void WidthMeter::ShowOutcome(const QString &shown, const QString &reason, bool failed) {
+    reason_ = reason;
+    Show(shown, QString(), failed ? Ink::Warning : Ink::Text);
     outcome_.start();
 }
 
@@ -104,7 +108,13 @@ void WidthMeter::Show(const QString &shown, const QString &spoken, Ink ink) {
 
 // Qt tells a screen reader of the new description itself.
 void WidthMeter::Describe() {
-    box_.setAccessibleDescription(spoken_.isEmpty() ? hint_ : spoken_ + QLatin1Char(' ') + hint_);
+    QStringList said;
+    for (const QString &part : {reason_, spoken_, hint_}) {
+        if (!part.isEmpty()) {
+            said.append(part);
+        }
+    }
+    box_.setAccessibleDescription(said.join(QLatin1Char(' ')));
 }
 
 // The meter keeps to the box's right end when the box changes size.

@@ -27,8 +27,9 @@ public:
     void HoldOwnText(const QString &action);
     bool HoldsOwnText() const { return ownText_; }
 
-    // What an Apply came to, shown for a few seconds and told to screen readers.
-    void ShowOutcome(const QString &shown, const QString &spoken, bool failed);
+    // What an Apply came to, shown for a few seconds; its whole reason stays in the box's
+    // description, for screen readers, until the next edit or outcome.
+    void ShowOutcome(const QString &shown, const QString &reason, bool failed);
 
     static constexpr int kOutcomeShownMs = 4000;
 
@@ -51,6 +52,7 @@ private:
     QLineEdit &box_;
     QString hint_;
     QString spoken_;
+    QString reason_; // of the last outcome, until the next edit
     QString action_; // offered while the box holds the program's own text
     bool ownText_ = false;
     Ink ink_ = Ink::Muted;

@@ -196,13 +196,64 @@ private slots:
         QTEST(box()->selectedText(), "selected");
     }
 
+    // A template without its marker: the message takes the typing's place as an edit, selected,
+    // so that typing replaces it and Ctrl+Z brings the typing back; the tool tip says why.
     void badTemplateIsReportedInTheBox() {
         WriteBytes("TavrelPD.dat", "no marker\r\n");
         fixture_.Open();
         applyText(QStringLiteral("Hello"));
         QCOMPARE(box()->text(), QStringLiteral("Bad 'TavrelPD.dat' file."));
+        QCOMPARE(box()->selectedText(), box()->text());
         QCOMPARE(window().windowTitle(), QStringLiteral("Tavrel Program Description"));
         QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
+        QVERIFY2(box()->toolTip().contains(QStringLiteral("?\?//TavrelPD//?\?")),
+                 qPrintable(box()->toolTip()));
+        QTest::keyClick(box(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box()->text(), QStringLiteral("Hello"));
+    }
+
+    // Each outcome says in a word or two what happened, where the reading is; its whole reason,
+    // the system's own words included, is in the box's tool tip and its description for screen
+    // readers until the next edit.
+    void outcomeTellsWhatHappenedAndWhy_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("unwritable");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("too long") << QString(60, QLatin1Char('m')) << false << "too long"
+                                  << "wider than 100 units";
+        QTest::newRow("invalid") << QStringLiteral("Caf\u00e9") << false
+                                 << QStringLiteral("invalid '\u00e9'")
+                                 << QStringLiteral("'\u00e9', the selected character");
+        QTest::newRow("cannot write") << "Hello" << true << "cannot write"
+                                      << "it is not a regular file";
+        QTest::newRow("applied") << "Hello" << false << "applied"
+                                 << "carries the description";
+        QTest::newRow("put back") << "" << false << "put back"
+                                  << "start-up content again";
+    }
+
+    void outcomeTellsWhatHappenedAndWhy() {
+        QFETCH(QString, description);
+        QFETCH(bool, unwritable);
+        QFETCH(QString, reason);
+        fixture_.Open();
+        if (unwritable) {
+            std::filesystem::remove("tavrel.dat");
+            std::filesystem::create_directory("tavrel.dat");
+        }
+        applyText(description);
+        QTEST(fixture_.In<QLabel>("lblWidthMeter")->text(), "shown");
+        const auto told = [this, &reason] {
+            return box()->toolTip().contains(reason.toHtmlEscaped()) &&
+                   QAccessible::queryAccessibleInterface(box())
+                       ->text(QAccessible::Description)
+                       .contains(reason);
+        };
+        QVERIFY2(told(), qPrintable(box()->toolTip()));
+        QTest::keyClick(box(), Qt::Key_End);
+        QTest::keyClicks(box(), QStringLiteral("s"));
+        QVERIFY(!told());
     }
 
     void failedWriteIsReportedInTheCaption() {
