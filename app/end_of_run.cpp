@@ -80,7 +80,7 @@ std::optional<int> EndOfRun::Settle(IfNotBack ifNotBack) {
     }
     if (settlement.status) {
         status_ = settlement.status;
-        settled_();
+        settled_(settlement);
     }
     return settlement.status;
 }

@@ -37,7 +37,8 @@ Settlement SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNo
 // `settled` runs: the guardian goes, and no Apply writes again.
 class EndOfRun {
 public:
-    EndOfRun(AppState &state, const RunPlace &place, std::function<void()> settled)
+    EndOfRun(AppState &state, const RunPlace &place,
+             std::function<void(const Settlement &)> settled)
         : state_(state), place_(place), settled_(std::move(settled)) {}
 
     // The user ends the run (Exit, the close box, Ctrl+Q); false while the start-up content is
@@ -57,7 +58,7 @@ private:
 
     AppState &state_;
     const RunPlace &place_;
-    std::function<void()> settled_;
+    std::function<void(const Settlement &)> settled_;
     bool triedBefore_ = false;
     std::optional<int> status_;
 };

@@ -97,6 +97,15 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
             Tell(settlement.line);
         }
         if (settlement.status) {
+            const std::string done = !settlement.line.empty() ? settlement.line
+                                     : settlement.putBack
+                                         ? "the program ended without its own end (a signal, a "
+                                           "crash or a lost display), and its guardian put the "
+                                           "start-up content of tavrel.dat back"
+                                         : "";
+            if (!done.empty()) {
+                LeaveEndNote(journal.folder, journal.endNoteName, done);
+            }
             RemoveJournal(journal.folder, journal.name);
             ::_exit(0);
         }

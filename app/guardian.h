@@ -25,6 +25,7 @@ public:
     struct JournalAt {
         int folder;
         std::string name;
+        std::string endNoteName; // where it says what it did, when that was more than usual
     };
 
     // Starts the guardian; it keeps `held` open for as long as it lives, `journal`'s folder with

@@ -132,6 +132,7 @@ LockResult TryLock(const std::string &folderPath) {
                   std::move(folder),
                   std::move(lockFolderFd),
                   NameFor(info, ".journal").substr(1),
+                  NameFor(info, ".ended").substr(1),
                   socketPath,
                   !folderLocked};
 }

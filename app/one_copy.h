@@ -27,6 +27,7 @@ struct Locked {
     FileDescriptor folder;
     FileDescriptor place;    // the user's own folder that holds the lock, and the run's journal
     std::string journalName; // the name of the folder's journal there
+    std::string endNoteName; // and of the note its last run's end left
     std::optional<std::string> socketPath; // none where no socket address fits
     bool othersMayWork = false;            // someone else holds the folder's own lock
 };

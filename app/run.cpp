@@ -143,7 +143,7 @@ EarlierRunSettled SettleEarlierRun(int place, const std::string &name, const Run
 
 Run::Run(Locked locked, RunPlace place)
     : locked_(std::move(locked)), place_(std::move(place)),
-      end_(state_, place_, [this] { Settled(); }) {}
+      end_(state_, place_, [this](const Settlement &settlement) { Settled(settlement); }) {}
 
 Run::~Run() = default;
 
@@ -162,9 +162,14 @@ std::variant<std::unique_ptr<Run>, Run::Refused> Run::Begin(Locked locked) {
                                             "; not starting, for this run would take "
                                             "the earlier run's text for tavrel.dat's own"};
     }
-    if (!earlier.line.empty()) {
-        Tell(earlier.line);
-        run->earlierRun_ = earlier.line;
+    const std::optional<std::string> lastEnd =
+        TakeEndNote(run->locked_.place.get(), run->locked_.endNoteName);
+    for (const std::string &said :
+         {lastEnd ? "when the last run here ended: " + *lastEnd : std::string(), earlier.line}) {
+        if (!said.empty()) {
+            Tell(said);
+            run->earlierRun_ += (run->earlierRun_.empty() ? "" : "; ") + said;
+        }
     }
     run->loaded_.loaded = LoadDataFiles(run->state_, run->loaded_.readme);
     std::vector<Fingerprint> keptElsewhere = earlier.texts;
@@ -173,9 +178,9 @@ std::variant<std::unique_ptr<Run>, Run::Refused> Run::Begin(Locked locked) {
     run->journal_.emplace(run->locked_.place.get(), run->locked_.journalName, run->place_.folder,
                           run->state_.txtTavrel);
 
-    auto started = Guardian::Start(run->state_, run->place_,
-                                   {run->locked_.lock.get(), run->locked_.folder.get()},
-                                   {run->locked_.place.get(), run->locked_.journalName});
+    auto started = Guardian::Start(
+        run->state_, run->place_, {run->locked_.lock.get(), run->locked_.folder.get()},
+        {run->locked_.place.get(), run->locked_.journalName, run->locked_.endNoteName});
     if (const auto *failed = std::get_if<std::string>(&started)) {
         return Refused{kCannotKeepSafe, *failed + "; not starting, for a crash would then leave "
                                                   "the data file changed"};
@@ -210,8 +215,12 @@ void Run::After(bool written) {
     guardian_->After(written);
 }
 
-// Settled: nothing is left to undo, and the guardian may go.
-void Run::Settled() {
+// Settled: nothing is left to undo, and the guardian may go. What the user must know of it is
+// said again at the next start there, in the window.
+void Run::Settled(const Settlement &settlement) {
+    if (!settlement.line.empty()) {
+        LeaveEndNote(locked_.place.get(), locked_.endNoteName, settlement.line);
+    }
     journal_->Remove();
     guardian_->Ended();
 }

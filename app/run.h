@@ -79,7 +79,7 @@ private:
 
     std::optional<std::string> Before(const Fingerprint &text) override;
     void After(bool written) override;
-    void Settled();
+    void Settled(const Settlement &settlement);
 
     Locked locked_;
     RunPlace place_;

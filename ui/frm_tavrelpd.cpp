@@ -250,7 +250,8 @@ void frmTavrelPD::NoteOthersMayWorkHere() {
 
 void frmTavrelPD::NoteEarlierRun(const QString &done) {
     const QString said = done.left(1).toUpper() + done.mid(1) + QLatin1Char('.');
-    TellOutcome(tr("earlier run settled"), said, false);
+    boxTip_ = said + QStringLiteral("\n\n") + boxTip_;
+    TellOutcome(tr("last run's end"), said, false);
 }
 
 void frmTavrelPD::RefuseFolder(const QString &folder, const QString &why) {

@@ -110,6 +110,22 @@ bool RemoveJournal(int folder, const std::string &name) {
     return true;
 }
 
+void LeaveEndNote(int folder, const std::string &name, std::string_view note) {
+    ::unlinkat(folder, name.c_str(), 0);
+    CreateNewFile(folder, name, {note}, kPrivateFile, true);
+}
+
+std::optional<std::string> TakeEndNote(int folder, const std::string &name) {
+    const FileDescriptor file(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) {
+        return std::nullopt;
+    }
+    std::optional<std::string> note = ReadRegularFile<std::string>(file.get());
+    RemoveJournal(folder, name);
+    return note;
+}
+
 FoundJournal ReadJournal(int folder, const std::string &name) {
     const FileDescriptor file(
         ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

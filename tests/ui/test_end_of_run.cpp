@@ -91,6 +91,14 @@ private:
         asAnOrdinaryUser_ = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
                              QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
         programPath_ = Reachable(APPLIED_PROGRAM);
+        // The sanitizers' suppressions too, which the program reads as it ends.
+        QString sanitizing = environment_.value(QStringLiteral("LSAN_OPTIONS"));
+        static const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
+        if (const auto found = suppressions.match(sanitizing); found.hasMatch()) {
+            sanitizing.replace(found.captured(1),
+                               Reachable(found.captured(1).toLocal8Bit().constData()));
+            environment_.insert(QStringLiteral("LSAN_OPTIONS"), sanitizing);
+        }
         for (const fs::path &path : {Root(), Folder(), Root() / "state", Root() / "home"}) {
             fs::permissions(path, fs::perms::all);
         }
@@ -1114,6 +1122,44 @@ private slots:
         Say("");
         QVERIFY(program_.waitForFinished(5000));
         QCOMPARE(DataFile(), kStartUp);
+    }
+
+    // An end that did more than put the file back (the guardian's restore, a recovery file) is
+    // told again at the next start in the folder, once; the usual end is not.
+    void unusualEndIsToldAtTheNextStart_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QByteArray>("told");
+        QTest::newRow("the guardian's restore") << "signal" << QByteArray("its guardian put");
+        QTest::newRow("a recovery file")
+            << "converter" << QByteArray("its start-up content is saved");
+        QTest::newRow("Exit") << "exit" << QByteArray();
+    }
+
+    void unusualEndIsToldAtTheNextStart() {
+        QFETCH(QString, end);
+        QFETCH(QByteArray, told);
+        StartApplied({QStringLiteral("--on-input=close")});
+        if (end == QStringLiteral("signal")) {
+            program_.terminate();
+            ExpectEnded(kCrashed);
+        } else {
+            if (end == QStringLiteral("converter")) {
+                testing::WriteBytes(Folder() / "tavrel.dat", "contrast=9\r\n");
+            }
+            Say("");
+            ExpectEnded(0);
+        }
+        ExpectGuardianGone();
+        for (int start = 0; start < 2; ++start) {
+            fs::remove(Root() / "stderr");
+            StartApplied({QStringLiteral("--on-input=close")});
+            const bool toldNow = StandardError().contains("when the last run here ended");
+            QCOMPARE(toldNow, !told.isEmpty() && start == 0);
+            QVERIFY2(!toldNow || StandardError().contains(told), StandardError());
+            Say("");
+            ExpectEnded(0);
+            ExpectGuardianGone();
+        }
     }
 
     // A copy killed outright leaves its folder to the next copy once its guardian is done.

@@ -47,7 +47,8 @@ private:
         place_ = RunPlace{fixture_.Scratch().path().string(),
                           {{(fixture_.Scratch().path() / "state").string(), true}}};
         frmTavrelPD &window = fixture_.Open([this] { return endOfRun_->UserEnds(); });
-        endOfRun_ = std::make_unique<EndOfRun>(fixture_.Run().State(), place_, [] {});
+        endOfRun_ =
+            std::make_unique<EndOfRun>(fixture_.Run().State(), place_, [](const Settlement &) {});
         return window;
     }
 

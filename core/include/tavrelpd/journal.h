@@ -63,4 +63,11 @@ FoundJournal ReadJournal(int folder, const std::string &name);
 // Removes the journal `name` from `folder`, durably.
 bool RemoveJournal(int folder, const std::string &name);
 
+// What the end of a run did that the user must hear of (a recovery file saved, the guardian's
+// restore), kept in `folder` under `name` for the next start in the same data folder to say; a
+// newer note takes an older one's place.
+void LeaveEndNote(int folder, const std::string &name, std::string_view note);
+// The note that an earlier run left, taken away.
+std::optional<std::string> TakeEndNote(int folder, const std::string &name);
+
 } // namespace tavrelpd
