@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace tavrelpd {
 namespace {
@@ -56,6 +59,33 @@ QString Latin1ForDisplay(std::string_view text) {
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
+}
+
+// Every line of `text` shows whole in the box at its size, one box line each: where the face that
+// stands in for MS Sans Serif is wider or taller, at a smaller size of it.
+void FitToItsLines(QPlainTextEdit &box, std::string_view text) {
+    constexpr qreal kSmallest = 6;
+    constexpr qreal kStep = 0.25;
+    const QStringList lines =
+        QString::fromLatin1(text.data(), static_cast<qsizetype>(TextLessLineEnd(text).size()))
+            .split(QStringLiteral("\r\n"));
+    const qreal margin = 2 * box.document()->documentMargin();
+    const qreal frame = 2 * box.frameWidth();
+    const qreal width = box.width() - frame - margin -
+                        box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box) - 2;
+    const qreal height = box.height() - frame - margin;
+    QFont font = box.font();
+    const auto fits = [&] {
+        const QFontMetricsF metrics(font);
+        return std::all_of(
+                   lines.begin(), lines.end(),
+                   [&](const QString &line) { return metrics.horizontalAdvance(line) <= width; }) &&
+               metrics.lineSpacing() * static_cast<qreal>(lines.size()) <= height;
+    };
+    while (!fits() && font.pointSizeF() > kSmallest) {
+        font.setPointSizeF(font.pointSizeF() - kStep);
+    }
+    box.setFont(font);
 }
 
 } // namespace
@@ -107,6 +137,7 @@ frmHelp::frmHelp(QWidget *owner)
     txtHelpText_->setPalette(palette);
     txtHelpText_->setAccessibleName(tr("Help text"));
     txtHelpText_->setText(kQuickHelp);
+    FitToItsLines(*txtHelpText_, kQuickHelp);
 
     lblSizeIndic_->setObjectName(QStringLiteral("lblSizeIndic"));
     PlaceInTwips(*lblSizeIndic_, 1320, 120, 975, 255);

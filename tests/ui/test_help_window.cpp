@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace tavrelpd {
@@ -69,6 +71,25 @@ private slots:
         // The text holds the focus, so that Space does not switch the page at once.
         QVERIFY(QTest::qWaitForWindowActive(help_.get()));
         QTRY_VERIFY(text()->hasFocus());
+    }
+
+    // All eight lines of the quick help show at once, each on one line of the box, whatever face
+    // stands in for MS Sans Serif.
+    void quickHelpShowsAllItsLines() {
+        help_->ShowHelp();
+        QVERIFY(QTest::qWaitForWindowExposed(help_.get()));
+        QTextCursor last(text()->document()->findBlockByNumber(7));
+        last.movePosition(QTextCursor::EndOfBlock);
+        QVERIFY2(text()->cursorRect(last).bottom() <= text()->viewport()->height(),
+                 qPrintable(QStringLiteral("the eighth line ends at %1 of %2")
+                                .arg(text()->cursorRect(last).bottom())
+                                .arg(text()->viewport()->height())));
+        int lines = 0;
+        for (QTextBlock block = text()->document()->begin(); block.isValid();
+             block = block.next()) {
+            lines += block.layout()->lineCount();
+        }
+        QCOMPARE(lines, 9); // eight, and the empty one after the last line end
     }
 
     // The box shows line ends as breaks and each byte as its Latin-1 character.
