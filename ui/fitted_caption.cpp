@@ -59,7 +59,9 @@ void CaptionButton::paintEvent(QPaintEvent *) {
     QStyleOptionButton option;
     initStyleOption(&option);
     const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    const QFont &fitted = fitted_.For(font(), option.text, room, Qt::AlignCenter);
+    // A mnemonic's marker takes no room of its own.
+    const QFont &fitted =
+        fitted_.For(font(), QString(option.text).remove(QLatin1Char('&')), room, Qt::AlignCenter);
     painter.setFont(fitted);
     option.fontMetrics = QFontMetrics(fitted);
     painter.drawControl(QStyle::CE_PushButton, option);

@@ -12,6 +12,8 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -97,6 +99,16 @@ void HelpTextBox::setText(std::string_view text) {
     setPlainText(Latin1ForDisplay(text_));
 }
 
+void ShowAbout(QWidget &parent) {
+    QMessageBox::about(
+        &parent, QObject::tr("About Tavrel Program Description"),
+        QObject::tr("<p><b>Tavrel Program Description %1</b></p>"
+                    "<p>Gives the next program that Tavrel makes from a picture its description "
+                    "in the TI-86 calculator shells.</p>"
+                    "<p>Free software under the MIT licence.</p>")
+            .arg(QCoreApplication::applicationVersion()));
+}
+
 QString SizeText(std::size_t n) {
     return QStringLiteral(" %1 Kb").arg(n);
 }
@@ -136,6 +148,15 @@ frmHelp::frmHelp(QWidget *owner)
     palette.setColor(QPalette::Text, Qt::black);
     txtHelpText_->setPalette(palette);
     txtHelpText_->setAccessibleName(tr("Help text"));
+    txtHelpText_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(txtHelpText_, &QWidget::customContextMenuRequested, this, [this](const QPoint &where) {
+        QMenu *menu = txtHelpText_->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        menu->addAction(tr("About Tavrel Program Description"), this, [this] { ShowAbout(*this); })
+            ->setObjectName(QStringLiteral("actAbout"));
+        menu->popup(txtHelpText_->mapToGlobal(where));
+    });
     txtHelpText_->setText(kQuickHelp);
     FitToItsLines(*txtHelpText_, kQuickHelp);
 

@@ -28,6 +28,9 @@ private:
     std::string text_;
 };
 
+// Shows the version, the licence and what the program is for, over `parent`.
+void ShowAbout(QWidget &parent);
+
 // The size shown beside a page: a space, n in decimal, then " Kb".
 QString SizeText(std::size_t n);
 

@@ -125,19 +125,26 @@ void frmTavrelPD::CreateControls() {
     picZovlogo_->setAccessibleName(tr("Logo"));
     picZovlogo_->setAccessibleDescription(
         tr("Double-click, or press Enter, while the help is open to view the data text"));
+    picZovlogo_->setToolTip(
+        tr("While the help is open, a double-click shows the data text, as tavrel.dat holds it"));
     connect(picZovlogo_, &PictureBox::activated, this, &frmTavrelPD::LogoDoubleClicked);
 
-    bttnExit_ = NewButton(*this, "bttnExit", tr("Exit"));
+    // Mnemonics of Alt: the box's own keys are all of Ctrl.
+    bttnExit_ = NewButton(*this, "bttnExit", tr("E&xit"));
+    bttnExit_->setToolTip(tr("Puts tavrel.dat back as it was found and ends (Alt+X, Ctrl+Q)"));
     PlaceInTwips(*bttnExit_, 960, 1680, 1155, 375);
     bttnExit_->setAccessibleDescription(tr("Puts the data file back and ends the program"));
     connect(bttnExit_, &QPushButton::clicked, this, &QWidget::close);
 
-    bttnApply_ = NewButton(*this, "bttnApply", tr("Apply"));
+    bttnApply_ = NewButton(*this, "bttnApply", tr("&Apply"));
+    bttnApply_->setToolTip(
+        tr("Writes the description into tavrel.dat for Tavrel (Alt+A, or Enter in the box)"));
     PlaceInTwips(*bttnApply_, 3840, 1680, 1155, 375);
     bttnApply_->setAccessibleDescription(tr("Writes the description into Tavrel's data file"));
     connect(bttnApply_, &QPushButton::clicked, this, &frmTavrelPD::ApplyClicked);
 
-    bttnHelp_ = NewButton(*this, "bttnHelp", tr("Help"));
+    bttnHelp_ = NewButton(*this, "bttnHelp", tr("&Help"));
+    bttnHelp_->setToolTip(tr("Shows the quick help and the readme (Alt+H, F1)"));
     PlaceInTwips(*bttnHelp_, 2400, 1680, 1155, 375);
     bttnHelp_->setAccessibleDescription(tr("Opens the quick help and the readme"));
     connect(bttnHelp_, &QPushButton::clicked, this, [this] { Help().ShowHelp(); });
@@ -151,6 +158,7 @@ void frmTavrelPD::CreateControls() {
                   "shows it as the calculator will.");
     widthMeter_ = new WidthMeter(*txtNewDscrptn_, boxHint_);
     connect(widthMeter_, &WidthMeter::clicked, this, &frmTavrelPD::MeterClicked);
+    widthMeter_->setToolTip(tr("A click shows the description as the calculator will (Ctrl+P)"));
     connect(txtNewDscrptn_, &QLineEdit::textChanged, this, &frmTavrelPD::ShowPreview);
     // At once: a button's animated click would apply only a tenth of a second later.
     connect(txtNewDscrptn_, &QLineEdit::returnPressed, bttnApply_, &QPushButton::click);
@@ -227,6 +235,7 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     missingFile_ = QString::fromStdString(failure->strNoFile);
     txtNewDscrptn_->setText(kMissingFileText.arg(missingFile_));
     widthMeter_->HoldOwnText(tr("choose folder (Ctrl+O)"));
+    widthMeter_->setToolTip(tr("A click chooses Tavrel's folder (Ctrl+O)"));
     const QString where = tr("Looked for in %1. Choose Tavrel's folder, the one that holds "
                              "tavrel.dat, TavrelPD.dat and TavrelPD.txt, with Ctrl+O, the box's "
                              "menu, or by dropping the folder on this window.")
@@ -401,6 +410,9 @@ void frmTavrelPD::ShowBoxMenu(const QPoint &where) {
         menu->addAction(tr("Choose Tavrel's Folder..."), this, &frmTavrelPD::ChooseFolder);
     choose->setShortcut(QKeySequence::Open);
     choose->setObjectName(QStringLiteral("actChooseFolder"));
+    QAction *about =
+        menu->addAction(tr("About Tavrel Program Description"), this, [this] { ShowAbout(*this); });
+    about->setObjectName(QStringLiteral("actAbout"));
     menu->popup(txtNewDscrptn_->mapToGlobal(where));
 }
 

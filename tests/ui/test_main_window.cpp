@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -411,6 +412,8 @@ private slots:
         QTest::addColumn<bool>("windowShown");
         QTest::newRow("F1 opens the help") << QKeySequence(Qt::Key_F1) << true << true;
         QTest::newRow("Ctrl+Q exits") << QKeySequence(Qt::CTRL | Qt::Key_Q) << false << false;
+        QTest::newRow("Alt+H opens the help") << QKeySequence(Qt::ALT | Qt::Key_H) << true << true;
+        QTest::newRow("Alt+X exits") << QKeySequence(Qt::ALT | Qt::Key_X) << false << false;
     }
 
     void keysDoWhatTheirButtonsDo() {
@@ -418,9 +421,11 @@ private slots:
         OpenWithItsEnd();
         applyText(QStringLiteral("Hello"));
         QTest::keySequence(&window(), keys);
-        QTEST(window().Help().isVisible(), "helpShown");
-        QTEST(window().isVisible(), "windowShown");
+        QFETCH(bool, helpShown);
         QFETCH(bool, windowShown);
+        // A mnemonic clicks its button as a click is shown, a moment later.
+        QTRY_COMPARE(window().Help().isVisible(), helpShown);
+        QTRY_COMPARE(window().isVisible(), windowShown);
         QCOMPARE(ReadBytes("tavrel.dat"),
                  windowShown ? "; settings\r\ndescription=Hello\r\n" : kStartUpData);
     }
@@ -542,6 +547,44 @@ private slots:
         QTRY_COMPARE(chosen.count(), 1);
         QCOMPARE(QFileInfo(chosen.first().first().toString()).canonicalFilePath(),
                  QFileInfo(folder).canonicalFilePath());
+    }
+
+    // Every button, the logo and the meter say what they do when hovered; each button has a key
+    // of Alt that presses it; the box's menu tells the version and the licence.
+    void controlsTellWhatTheyDo() {
+        fixture_.Open();
+        for (const char *name :
+             {"bttnApply", "bttnExit", "bttnHelp", "picZovlogo", "lblWidthMeter"}) {
+            QVERIFY2(!fixture_.In<QWidget>(name)->toolTip().isEmpty(), name);
+        }
+        box()->setText(QStringLiteral("Hello"));
+        QTRY_VERIFY(box()->hasFocus());
+        QTest::keySequence(&window(), QKeySequence(Qt::ALT | Qt::Key_A));
+        QTRY_COMPARE(ReadBytes("tavrel.dat"), "; settings\r\ndescription=Hello\r\n");
+
+        QString told;
+        QTimer::singleShot(0, [&told] {
+            QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *about =
+                menu != nullptr ? menu->findChild<QAction *>(QStringLiteral("actAbout")) : nullptr;
+            if (about == nullptr) {
+                return;
+            }
+            QTimer::singleShot(0, [&told] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    told = box->text();
+                    box->accept();
+                }
+            });
+            about->trigger();
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                               box()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(box(), &menu);
+        QTRY_VERIFY(!told.isEmpty());
+        QVERIFY2(told.contains(QCoreApplication::applicationVersion()) &&
+                     told.contains(QStringLiteral("MIT")),
+                 qPrintable(told));
     }
 
     // Ctrl+Q ends the run from the help window too, and Enter presses a focused button as Space

@@ -131,6 +131,7 @@ private slots:
              {"lblCredit1", "lblCredit3", "lblCredit4", "bttnExit", "bttnHelp", "bttnApply"}) {
             QWidget *caption = testing::Find<QWidget>(fixture_.Window(), name);
             QLabel roomy(caption->property("text").toString());
+            roomy.setBuddy(caption); // so that a mnemonic shows as the button shows it
             roomy.setFont(caption->font());
             roomy.resize(caption->size() * 3);
             // Letters placed half a pixel apart may smooth into one more column or row.
