@@ -11,6 +11,7 @@
 #include "tell.h"
 
 #include "frm_tavrelpd.h"
+#include "tavrelpd/data_files.h"
 #include "pictures.h"
 
 #include <QApplication>
@@ -81,6 +82,18 @@ std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse
         break;
     }
     return std::nullopt;
+}
+
+// One of Tavrel's three files names its folder, as a file manager's Open With passes it.
+std::string FolderOfAFile(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat info {};
+    if ((name != kDataFileName && name != kTemplateFileName && name != kReadmeFileName) ||
+        ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return path;
+    }
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool HoldsADataFile(const std::string &folder) {
@@ -221,7 +234,7 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
     if (std::get<WorkIn>(commandLine).settleOnly) {
         return SettleJournals(std::get<WorkIn>(commandLine).folder);
     }
-    const std::string folder = FolderToWorkIn(std::get<WorkIn>(commandLine));
+    const std::string folder = FolderOfAFile(FolderToWorkIn(std::get<WorkIn>(commandLine)));
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         return Say(kBadCommandLine, "there is no folder " + Quoted(folder));

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 # The tests of a lost display start an X server and a Wayland compositor of their own.
-install_missing_packages xvfb xdotool weston qt6-wayland
+install_missing_packages xvfb xdotool x11-utils weston qt6-wayland
 
 build=build
 options=(-DTAVRELPD_WERROR=ON -DBUILD_TESTING=ON -DTAVRELPD_BENCH=ON)

@@ -30,9 +30,13 @@ private slots:
                                          << "'TavrelPD.txt' is missing in '@/tavrel'";
         QTest::newRow("missing folder") << QStringList{"nowhere"} << "" << false << 2 << ""
                                         << "there is no folder 'nowhere'";
-        QTest::newRow("a file as the folder")
-            << QStringList{"tavrel/tavrel.dat"} << "" << false << 2 << ""
-            << "'tavrel/tavrel.dat' is not a folder";
+        // As a file manager's Open With names it.
+        QTest::newRow("one of the three files") << QStringList{"tavrel/tavrel.dat"} << "" << true
+                                                << 0 << ""
+                                                << "'TavrelPD.txt' is missing in '@/tavrel'";
+        QTest::newRow("another file as the folder")
+            << QStringList{"tavrel/other.txt"} << "" << false << 2 << ""
+            << "'tavrel/other.txt' is not a folder";
         QTest::newRow("two folders") << QStringList{"tavrel", "elsewhere"} << "" << false << 2 << ""
                                      << "one folder at most";
         QTest::newRow("--help") << QStringList{"--help"} << "" << false << 0 << "[FOLDER]"
@@ -61,6 +65,7 @@ private slots:
         QVERIFY(QDir(root).mkpath(QStringLiteral("elsewhere")));
         testing::WriteBytes(scratch.path() / "tavrel/tavrel.dat", testing::kStartUpData);
         testing::WriteBytes(scratch.path() / "tavrel/TavrelPD.dat", testing::kTemplate);
+        testing::WriteBytes(scratch.path() / "tavrel/other.txt", "other");
         const auto before = Snapshot(root);
         arguments.replaceInStrings(QStringLiteral("@"), root);
 

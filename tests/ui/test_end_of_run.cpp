@@ -254,6 +254,28 @@ private:
         return {second.exitCode(), second.readAllStandardError()};
     }
 
+    // A dock ties the window to its menu entry by the window's X11 class.
+    void ExpectTheDesktopEntryNamesTheWindowsClass() {
+        QProcess xprop;
+        xprop.setProcessEnvironment(environment_);
+        xprop.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("xprop -id $(xdotool search --pid %1 --name "
+                                    "'^Tavrel Program Description$' | head -n 1) WM_CLASS")
+                         .arg(program_.processId())});
+        QVERIFY(xprop.waitForFinished(20000));
+        const QByteArray told = xprop.readAllStandardOutput();
+        QFile entry(QStringLiteral(DESKTOP_ENTRY));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        static const QRegularExpression named(QStringLiteral("^StartupWMClass=(.*)$"),
+                                              QRegularExpression::MultilineOption);
+        const QString wmClass = named.match(QString::fromUtf8(text)).captured(1);
+        QVERIFY2(!wmClass.isEmpty() && told.trimmed().endsWith(
+                                           QByteArray("\"") + wmClass.toUtf8() + "\""),
+                 told);
+    }
+
     // A folder, open/ in the scratch folder, that another user may write in.
     void OpenAFolderToAnotherUser() {
         fs::create_directory(Root() / "open");
@@ -532,6 +554,9 @@ private slots:
                            QStringLiteral("^Tavrel Program Description$"), how});
             QVERIFY(xdotool.waitForFinished(20000));
             QCOMPARE(xdotool.exitCode(), 0);
+        }
+        if (how == QStringLiteral("windowunmap")) {
+            ExpectTheDesktopEntryNamesTheWindowsClass();
         }
         if (how == QStringLiteral("windowunmap")) {
             QVERIFY(!program_.waitForFinished(500));
