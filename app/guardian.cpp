@@ -85,11 +85,19 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
     return true;
 }
 
+// The lock is still the guardian's, so no copy since has made a socket there: the one there is the
+// run's own, which nothing will answer at any more.
+void LeaveNoSocket(const Guardian::RunFiles &files) {
+    if (files.socket) {
+        ::unlink(files.socket->c_str());
+    }
+}
+
 // Puts the data file back or saves its start-up content, however long it takes: while neither
 // can be done (a full disk), the guardian keeps the content and tries again now and then, for as
 // long as the system runs. The user hears of the first failure and of the end, not of each try.
 [[noreturn]] void SettleForGood(AppState &state, const RunPlace &place,
-                                const Guardian::JournalAt &journal) {
+                                const Guardian::RunFiles &files) {
     bool toldOfAFailure = false;
     for (auto wait = kFirstRetryAfter;; wait = std::min(wait * 2, kRetryAtLeastEvery)) {
         const Settlement settlement = SettleDataFile(state, place, IfNotBack::KeepTrying);
@@ -104,9 +112,10 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
                                            "start-up content of tavrel.dat back"
                                          : "";
             if (!done.empty()) {
-                LeaveEndNote(journal.folder, journal.endNoteName, done);
+                LeaveEndNote(files.folder, files.endNote, done);
             }
-            RemoveJournal(journal.folder, journal.name);
+            RemoveJournal(files.folder, files.journal);
+            LeaveNoSocket(files);
             ::_exit(0);
         }
         toldOfAFailure = true;
@@ -116,7 +125,7 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
 
 // The guardian's whole life: it follows the program's writes until the program says the run
 // has ended, or goes without saying so.
-[[noreturn]] void Guard(AppState &state, const RunPlace &place, const Guardian::JournalAt &journal,
+[[noreturn]] void Guard(AppState &state, const RunPlace &place, const Guardian::RunFiles &files,
                         int pipe, pid_t program) {
     state.witness = nullptr;
     char message[kMessageSize];
@@ -133,6 +142,7 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
             state.txtWritten.Finish(message[0] == kWritten);
             break;
         case kEnded:
+            LeaveNoSocket(files);
             ::_exit(0);
         }
     }
@@ -140,7 +150,7 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
     while (::getppid() == program) {
         std::this_thread::sleep_for(kLookForTheEndEvery);
     }
-    SettleForGood(state, place, journal);
+    SettleForGood(state, place, files);
 }
 
 } // namespace
@@ -148,7 +158,7 @@ bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
 std::variant<std::unique_ptr<Guardian>, std::string> Guardian::Start(const AppState &state,
                                                                      const RunPlace &place,
                                                                      std::vector<int> held,
-                                                                     const JournalAt &journal) {
+                                                                     const RunFiles &files) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return std::string("cannot make a pipe for its guardian: ") + std::strerror(errno);
@@ -164,10 +174,10 @@ std::variant<std::unique_ptr<Guardian>, std::string> Guardian::Start(const AppSt
         ::setsid();
         IgnoreEndingSignals();
         held.push_back(reading.get());
-        held.push_back(journal.folder);
+        held.push_back(files.folder);
         KeepOnly(held);
         AppState own = state; // the texts themselves stay shared with the program's, unwritten
-        Guard(own, place, journal, reading.get(), program);
+        Guard(own, place, files, reading.get(), program);
     }
     // A guardian that cannot keep up makes the program refuse to write, never wait.
     ::fcntl(writing.get(), F_SETFL, O_NONBLOCK);

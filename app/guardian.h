@@ -5,6 +5,7 @@
 #include "tavrelpd/app_state.h"
 #include "tavrelpd/file_descriptor.h"
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <variant>
@@ -21,19 +22,21 @@ namespace tavrelpd {
 // lives. It uses nothing but the core and the system's own calls.
 class Guardian final : public WriteWitness {
 public:
-    // Where the run's journal lies: once the guardian has settled the run, it goes.
-    struct JournalAt {
-        int folder;
-        std::string name;
-        std::string endNoteName; // where it says what it did, when that was more than usual
+    // What the run leaves that the guardian tidies once it has settled the run: the journal,
+    // which goes, the note of what it did, and the socket second copies asked through.
+    struct RunFiles {
+        int folder; // of the journal and the note
+        std::string journal;
+        std::string endNote;
+        std::optional<std::string> socket;
     };
 
-    // Starts the guardian; it keeps `held` open for as long as it lives, `journal`'s folder with
-    // them. Returns why it could not.
+    // Starts the guardian; it keeps `held` open for as long as it lives, the run files' folder
+    // with them. Returns why it could not.
     static std::variant<std::unique_ptr<Guardian>, std::string> Start(const AppState &state,
                                                                       const RunPlace &place,
                                                                       std::vector<int> held,
-                                                                      const JournalAt &journal);
+                                                                      const RunFiles &files);
 
     ~Guardian() override;
     Guardian(const Guardian &) = delete;

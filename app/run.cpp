@@ -178,9 +178,10 @@ std::variant<std::unique_ptr<Run>, Run::Refused> Run::Begin(Locked locked) {
     run->journal_.emplace(run->locked_.place.get(), run->locked_.journalName, run->place_.folder,
                           run->state_.txtTavrel);
 
-    auto started = Guardian::Start(
-        run->state_, run->place_, {run->locked_.lock.get(), run->locked_.folder.get()},
-        {run->locked_.place.get(), run->locked_.journalName, run->locked_.endNoteName});
+    auto started = Guardian::Start(run->state_, run->place_,
+                                   {run->locked_.lock.get(), run->locked_.folder.get()},
+                                   {run->locked_.place.get(), run->locked_.journalName,
+                                    run->locked_.endNoteName, run->locked_.socketPath});
     if (const auto *failed = std::get_if<std::string>(&started)) {
         return Refused{kCannotKeepSafe, *failed + "; not starting, for a crash would then leave "
                                                   "the data file changed"};

@@ -11,8 +11,8 @@
 #include "tell.h"
 
 #include "frm_tavrelpd.h"
-#include "tavrelpd/data_files.h"
 #include "pictures.h"
+#include "tavrelpd/data_files.h"
 
 #include <QApplication>
 #include <QFile>

@@ -31,9 +31,9 @@ private slots:
         QTest::newRow("missing folder") << QStringList{"nowhere"} << "" << false << 2 << ""
                                         << "there is no folder 'nowhere'";
         // As a file manager's Open With names it.
-        QTest::newRow("one of the three files") << QStringList{"tavrel/tavrel.dat"} << "" << true
-                                                << 0 << ""
-                                                << "'TavrelPD.txt' is missing in '@/tavrel'";
+        QTest::newRow("one of the three files")
+            << QStringList{"tavrel/tavrel.dat"} << "" << true << 0 << ""
+            << "'TavrelPD.txt' is missing in '@/tavrel'";
         QTest::newRow("another file as the folder")
             << QStringList{"tavrel/other.txt"} << "" << false << 2 << ""
             << "'tavrel/other.txt' is not a folder";

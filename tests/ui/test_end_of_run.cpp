@@ -271,8 +271,8 @@ private:
         static const QRegularExpression named(QStringLiteral("^StartupWMClass=(.*)$"),
                                               QRegularExpression::MultilineOption);
         const QString wmClass = named.match(QString::fromUtf8(text)).captured(1);
-        QVERIFY2(!wmClass.isEmpty() && told.trimmed().endsWith(
-                                           QByteArray("\"") + wmClass.toUtf8() + "\""),
+        QVERIFY2(!wmClass.isEmpty() &&
+                     told.trimmed().endsWith(QByteArray("\"") + wmClass.toUtf8() + "\""),
                  told);
     }
 
@@ -393,6 +393,7 @@ private slots:
         QCOMPARE(DataFile(), kStartUp);
         QCOMPARE(FolderNames(),
                  (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
+        QVERIFY2(!fs::exists(fs::symlink_status(SocketPath())), "the socket was left behind");
         QVERIFY2(!QString::fromLocal8Bit(StandardError())
                       .contains(QRegularExpression(QStringLiteral("^tavrelpd: "),
                                                    QRegularExpression::MultilineOption)),
