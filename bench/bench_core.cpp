@@ -71,13 +71,22 @@ AppState StateWithTemplate(std::size_t size) {
     return app;
 }
 
+// One Apply in a benchmark's loop; false, and the benchmark ended with an error, if it did not
+// write.
+bool Applied(benchmark::State &state, AppState &app) {
+    if (std::holds_alternative<Written>(ApplyDescription(app, "Hello world"))) {
+        return true;
+    }
+    state.SkipWithError("Apply did not write");
+    return false;
+}
+
 void Apply(benchmark::State &state) {
     // Apply and its baseline each work in a fresh folder of their own.
     const tavrelpd::testing::ScratchDirectory folder;
     AppState app = StateWithTemplate(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        if (!std::holds_alternative<Written>(ApplyDescription(app, "Hello world"))) {
-            state.SkipWithError("Apply did not write");
+        if (!Applied(state, app)) {
             break;
         }
     }
@@ -109,17 +118,20 @@ void ApplyBaseline(benchmark::State &state) {
 // Apply as the program makes it, its journal told first. The first Apply of a run makes the
 // journal, with the start-up content (here as large as the template, as a converter's data file
 // made from it is); each later one adds a small record to it.
-void FirstApplyJournaled(benchmark::State &state) {
-    const tavrelpd::testing::ScratchDirectory folder;
-    const auto size = static_cast<std::size_t>(state.range(0));
+AppState StateWithAStartUpOfTheTemplatesSize(std::size_t size) {
     AppState app = StateWithTemplate(size);
     app.txtTavrel = SharedText(std::string_view(Template(size)));
+    return app;
+}
+
+void FirstApplyJournaled(benchmark::State &state) {
+    const tavrelpd::testing::ScratchDirectory folder;
+    AppState app = StateWithAStartUpOfTheTemplatesSize(static_cast<std::size_t>(state.range(0)));
     const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
         Journal journal(place, "run.journal", "folder", app.txtTavrel);
         app.witness = &journal;
-        if (!std::holds_alternative<Written>(ApplyDescription(app, "Hello world"))) {
-            state.SkipWithError("Apply did not write");
+        if (!Applied(state, app)) {
             break;
         }
         state.PauseTiming();
@@ -132,16 +144,13 @@ void FirstApplyJournaled(benchmark::State &state) {
 
 void ApplyJournaled(benchmark::State &state) {
     const tavrelpd::testing::ScratchDirectory folder;
-    const auto size = static_cast<std::size_t>(state.range(0));
-    AppState app = StateWithTemplate(size);
-    app.txtTavrel = SharedText(std::string_view(Template(size)));
+    AppState app = StateWithAStartUpOfTheTemplatesSize(static_cast<std::size_t>(state.range(0)));
     const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     Journal journal(place, "run.journal", "folder", app.txtTavrel);
     app.witness = &journal;
-    ApplyDescription(app, "First");
+    Applied(state, app);
     for (auto _ : state) {
-        if (!std::holds_alternative<Written>(ApplyDescription(app, "Hello world"))) {
-            state.SkipWithError("Apply did not write");
+        if (!Applied(state, app)) {
             break;
         }
     }

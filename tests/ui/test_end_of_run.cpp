@@ -131,6 +131,18 @@ private:
         testing::StartedProcesses::Add(guardian_);
     }
 
+    // The program under a file-size limit smaller than what its first Apply writes, which fails
+    // as on a full disk.
+    void StartWithAFailedApply(const QStringList &arguments) {
+        testing::WriteBytes(Folder() / "TavrelPD.dat",
+                            std::string(64 * 1024, 'x') + testing::kTemplate);
+        Start(arguments, {QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")});
+        QVERIFY(WaitForOutput("applied"));
+        guardian_ = GuardianOf(static_cast<pid_t>(program_.processId()));
+        testing::StartedProcesses::Add(guardian_);
+        QCOMPARE(DataFile(), kStartUp);
+    }
+
     // The guardian is the program's one child; behind a wrapper, the program is the wrapper's.
     static pid_t GuardianOf(pid_t process) {
         for (int depth = 0; depth < 3; ++depth) {
@@ -458,12 +470,7 @@ private slots:
         QFETCH(QByteArray, after);
         QFETCH(QByteArray, said);
         if (between == QStringLiteral("failed")) {
-            testing::WriteBytes(Folder() / "TavrelPD.dat",
-                                std::string(64 * 1024, 'x') + testing::kTemplate);
-            Start({}, {QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")});
-            QVERIFY(WaitForOutput("applied"));
-            guardian_ = GuardianOf(static_cast<pid_t>(program_.processId()));
-            QCOMPARE(DataFile(), kStartUp);
+            StartWithAFailedApply({});
         } else {
             StartApplied();
         }
@@ -792,14 +799,9 @@ private slots:
 
     void fileSizeLimitFailsTheApplyOnly() {
         QFETCH(QString, input);
-        testing::WriteBytes(Folder() / "TavrelPD.dat",
-                            std::string(64 * 1024, 'x') + testing::kTemplate);
-        Start(input.isEmpty() ? QStringList() : QStringList{QStringLiteral("--on-input=") + input},
-              {QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")});
-        QVERIFY(WaitForOutput("applied"));
-        guardian_ = GuardianOf(static_cast<pid_t>(program_.processId()));
+        StartWithAFailedApply(input.isEmpty() ? QStringList()
+                                              : QStringList{QStringLiteral("--on-input=") + input});
         QVERIFY(!program_.waitForFinished(300));
-        QCOMPARE(DataFile(), kStartUp);
         QVERIFY2(StandardError().contains("Apply could not write tavrel.dat"), StandardError());
         QCOMPARE(FolderNames(),
                  (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
