@@ -7,13 +7,17 @@
 namespace tavrelpd {
 namespace {
 
-// XXH64's published values: short texts, and one long enough to take the four-lane path.
+// XXH64's values, as its own tool gives them: short texts, tails of whole 8-byte words, and texts
+// long enough to take the four-lane path, with and without such a tail.
 TEST(FingerprintTest, MatchesThePublishedHashes) {
     const std::vector<std::pair<std::string, std::uint64_t>> cases = {
         {"", 0xEF46DB3751D8E999ULL},
         {"a", 0xD24EC4F1A98C6E5BULL},
         {"abc", 0x44BC2CF5AD770999ULL},
+        {"abcdefgh", 0x3AD351775B4634B7ULL},
+        {"abcdefghijklmnopqrstuvwx", 0x0BEC95E34669983BULL},
         {"Nobody inspects the spammish repetition", 0xFBCEA83C8A378BF1ULL},
+        {"Nobody inspects the spammish repetition!", 0xE47E9A81618EDB79ULL},
     };
     for (const auto &[text, hash] : cases) {
         EXPECT_EQ(FingerprintOf(text), (Fingerprint{text.size(), hash})) << text;

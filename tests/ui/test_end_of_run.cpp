@@ -1033,19 +1033,33 @@ private slots:
 
     // Started from the desktop's menu, in a folder without Tavrel's files, it works in the folder
     // where it last found all three, and says so; a folder it is given always wins.
+    // A folder that lacked one of the three files is not remembered.
+    void startedElsewhereItWorksWhereItLastFoundTheFiles_data() {
+        QTest::addColumn<bool>("allThree");
+        QTest::newRow("all three found") << true;
+        QTest::newRow("the readme missing") << false;
+    }
+
     void startedElsewhereItWorksWhereItLastFoundTheFiles() {
-        StartApplied({QStringLiteral("--on-input=close")});
+        QFETCH(bool, allThree);
+        if (!allThree) {
+            fs::remove(Folder() / "TavrelPD.txt");
+        }
+        // With a file missing, the box holds its message, which Apply takes for no description.
+        Start({QStringLiteral("--on-input=close")});
+        QVERIFY(WaitForOutput("applied"));
+        QTest::qWait(200); // time to remember the folder, once the window is up
         Say("");
         ExpectEnded(0);
-        ExpectGuardianGone();
         QCOMPARE(DataFile(), kStartUp);
 
         const fs::path menu = Root() / "home";
         program_.setWorkingDirectory(Path(menu));
         program_.start(QStringLiteral(APPLIED_PROGRAM), QStringList());
+        testing::StartedProcesses::Add(static_cast<pid_t>(program_.processId()));
         QVERIFY(WaitForOutput("applied"));
-        QCOMPARE(DataFile(), kApplied);
-        QVERIFY2(StandardError().contains("the folder last worked in"), StandardError());
+        QCOMPARE(DataFile(), allThree ? kApplied : kStartUp);
+        QCOMPARE(StandardError().contains("the folder last worked in"), allThree);
         QVERIFY(fs::is_empty(menu));
         program_.terminate();
         ExpectEnded(kCrashed);

@@ -520,11 +520,19 @@ private slots:
     }
 
     // The box's menu offers another folder, and the chooser it opens reports the folder chosen.
+    void boxMenuChoosesAFolder_data() {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false; // leaves the run as it was
+    }
+
     void boxMenuChoosesAFolder() {
+        QFETCH(bool, accepted);
         fixture_.Open();
         QSignalSpy chosen(&window(), &frmTavrelPD::folderChosen);
         const QString folder = QString::fromStdString(fixture_.Scratch().path().string());
-        QTimer::singleShot(0, [&folder] {
+        bool answered = false;
+        QTimer::singleShot(0, [&folder, &answered, accepted] {
             QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QAction *choose = menu != nullptr
                                   ? menu->findChild<QAction *>(QStringLiteral("actChooseFolder"))
@@ -532,11 +540,12 @@ private slots:
             if (choose == nullptr) {
                 return;
             }
-            QTimer::singleShot(0, [&folder] {
+            QTimer::singleShot(0, [&folder, &answered, accepted] {
                 auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
                 if (dialog != nullptr) {
                     dialog->selectFile(folder);
-                    QMetaObject::invokeMethod(dialog, "accept");
+                    QMetaObject::invokeMethod(dialog, accepted ? "accept" : "reject");
+                    answered = true;
                 }
             });
             choose->trigger();
@@ -544,9 +553,12 @@ private slots:
         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
                                box()->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(box(), &menu);
-        QTRY_COMPARE(chosen.count(), 1);
-        QCOMPARE(QFileInfo(chosen.first().first().toString()).canonicalFilePath(),
-                 QFileInfo(folder).canonicalFilePath());
+        QTRY_VERIFY(answered);
+        QTRY_COMPARE(chosen.count(), accepted ? 1 : 0);
+        if (accepted) {
+            QCOMPARE(QFileInfo(chosen.first().first().toString()).canonicalFilePath(),
+                     QFileInfo(folder).canonicalFilePath());
+        }
     }
 
     // Every button, the logo and the meter say what they do when hovered; each button has a key

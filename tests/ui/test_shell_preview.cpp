@@ -132,6 +132,9 @@ private slots:
     // What a screen reader hears of it.
     void wordsSayWhereItStands() {
         QCOMPARE(PreviewWords("Hello world"), QStringLiteral("fits, 40 of 100 units"));
+        // Exactly 100 units fit: 16 of 6 units and one of 4.
+        QCOMPARE(PreviewWords(std::string(16, 'm') + "a"),
+                 QStringLiteral("fits, 100 of 100 units"));
         QCOMPARE(PreviewWords(std::string(17, 'm')),
                  QStringLiteral("2 units past the end after 'mmmmmmm'"));
         QCOMPARE(PreviewWords("a.b"), QStringLiteral("a character the shells lack after 'a'"));
