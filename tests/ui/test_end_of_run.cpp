@@ -980,33 +980,61 @@ private slots:
         QCOMPARE(RunASecondCopy().first, 0);
     }
 
-    // Callers that connect and say nothing are closed within a moment, and only a few are taken
-    // at once, so that they can use up neither the program's descriptors nor its socket; a later
-    // second copy is answered, and the data file still goes back.
+    // Callers that connect and say nothing, or never end their line, are closed within a moment,
+    // and only a few are taken at once, so that they can use up neither the program's descriptors
+    // nor its socket: a later second copy is answered, an Exit among them still puts the data file
+    // back.
+    void idleCallersStallNothing_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("silent callers, then a second copy") << "second copy";
+        QTest::newRow("silent callers, and Exit among them") << "exit";
+        QTest::newRow("a caller that never ends its line") << "endless line";
+    }
+
     void idleCallersStallNothing() {
-        StartApplied({}, {QStringLiteral("prlimit"), QStringLiteral("--nofile=64")});
+        QFETCH(QString, then);
+        StartApplied({QStringLiteral("--on-input=close")},
+                     {QStringLiteral("prlimit"), QStringLiteral("--nofile=64")});
         std::vector<int> callers;
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         SocketPath().string().copy(address.sun_path, sizeof address.sun_path - 1);
-        for (int caller = 0; caller < 200; ++caller) {
+        for (int caller = 0; caller < (then == QStringLiteral("endless line") ? 1 : 200);
+             ++caller) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
             if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
                 callers.push_back(fd);
             } else {
                 ::close(fd);
             }
+            if (then == QStringLiteral("exit")) {
+                QTest::qWait(2); // so that the program may take each in, if it would
+            }
         }
         QVERIFY(!callers.empty());
-        const auto closedOnThem = [&callers] {
-            return std::all_of(callers.begin(), callers.end(), [](int fd) {
+        if (then == QStringLiteral("exit")) {
+            Say("");
+            ExpectEnded(0);
+            QCOMPARE(DataFile(), kStartUp);
+        }
+        const std::string endless(4096, 'x');
+        const auto closedOnThem = [&] {
+            return std::all_of(callers.begin(), callers.end(), [&](int fd) {
+                if (then == QStringLiteral("endless line")) {
+                    ::send(fd, endless.data(), endless.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+                }
                 char byte = 0;
                 return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
             });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(closedOnThem(), 5000);
+        // A line past the longest request is cut off at once, before the time to ask runs out.
+        QVERIFY(testing::Eventually(closedOnThem,
+                                    then == QStringLiteral("endless line") ? 1000 : 5000));
         for (const int fd : callers) {
             ::close(fd);
+        }
+        if (then == QStringLiteral("exit")) {
+            return;
         }
         QCOMPARE(RunASecondCopy().first, 0);
         program_.terminate();
