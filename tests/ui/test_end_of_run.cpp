@@ -855,6 +855,7 @@ private slots:
         QTest::newRow("through a link") << QStringLiteral("../link") << true << 0;
         // The lock names where the first copy answers, whatever the second's own environment.
         QTest::newRow("another runtime folder") << QStringLiteral(".") << false << 0;
+        QTest::newRow("a launcher's id with spaces") << QStringLiteral("!spaces") << true << 0;
     }
 
     void secondCopyLeavesTheFolderToTheFirst() {
@@ -872,6 +873,11 @@ private slots:
             fs::permissions(Root() / "another runtime", fs::perms::owner_all);
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(Root() / "another runtime"));
         }
+        if (folder == QStringLiteral("!spaces")) {
+            environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"),
+                               QStringLiteral("launcher 4242 host TIME_77"));
+            folder = QStringLiteral(".");
+        }
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(PROGRAM), {folder});
         QVERIFY(second.waitForFinished(20000));
@@ -880,6 +886,18 @@ private slots:
         QCOMPARE(DataFile(), kApplied);
         QCOMPARE(FolderNames(), names);
 
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+    }
+
+    // A runtime folder that others may enter is no place for the socket: it goes beside the lock,
+    // where second copies still find it.
+    void runtimeFolderOpenToOthersIsNotUsed() {
+        fs::permissions(Root() / "runtime", fs::perms::all);
+        StartApplied();
+        QVERIFY(!fs::exists(fs::symlink_status(SocketPath())));
+        QCOMPARE(RunASecondCopy().first, 0);
         program_.terminate();
         ExpectEnded(kCrashed);
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
