@@ -1,4 +1,5 @@
 #include "tavrelpd/apply_description.h"
+#include "tavrelpd/text_bytes.h"
 
 #include "child_process.h"
 #include "outcome_printers.h"
@@ -162,6 +163,24 @@ TEST(ApplyDescriptionTest, LargeTemplateAndLongDescription) {
     EXPECT_TRUE(std::holds_alternative<TooLong>(ApplyDescription(state, std::string(40000, 'a'))));
     ASSERT_TRUE(IsWritten(ApplyDescription(state, "Hi")));
     EXPECT_EQ(ReadBytes("tavrel.dat"), filler + "Hi" + filler + "\r\n");
+}
+
+// Texts of about the size where their memory comes from another source are made, filled and
+// given back whole, each from where it came.
+TEST(ApplyDescriptionTest, TextsAroundTheLargeSizeAreMadeAndFreed) {
+    constexpr std::size_t kLarge = std::size_t{2} << 20;
+    EXPECT_TRUE(testing::RunInChild([] {
+        for (const std::size_t size : {kLarge - 1, kLarge, kLarge + 1}) {
+            TextBytes text(size, 'x');
+            text.back() = 'y';
+            TextBytes copy = text;
+            if (copy.size() != size || copy.back() != 'y') {
+                return false;
+            }
+        }
+        std::string after(1 << 16, 'z'); // the usual heap is whole afterwards
+        return after.back() == 'z';
+    }));
 }
 
 // The address space this process takes now, in bytes.

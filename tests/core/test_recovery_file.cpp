@@ -100,6 +100,21 @@ TEST(RecoveryFileTest, UsesOnlyPrivateFoldersOfItsOwn) {
     EXPECT_TRUE(fs::is_empty("elsewhere"));
 }
 
+// Where the state folder cannot be made, the home folder takes the content as it is: the
+// user's to share or not, so its permissions are left alone.
+TEST(RecoveryFileTest, LeavesTheHomeFolderAsItIs) {
+    ScratchDirectory scratch;
+    fs::create_directory("home");
+    fs::permissions("home", fs::perms(0755));
+    testing::WriteBytes("home/.local", "a file, where a folder would be");
+    const RecoveryPlaces places{{(scratch.path() / "home/.local/state/tavrelpd").string(), true},
+                                {(scratch.path() / "home").string(), false}};
+    const std::string path = PathSaved(SaveRecoveryFile(places, "/Tavrel", kContent));
+    EXPECT_EQ(fs::path(path).parent_path(), scratch.path() / "home") << path;
+    EXPECT_EQ(ReadBytes(path), kContent);
+    EXPECT_EQ(ModeOf("home"), 0755U);
+}
+
 // A link planted where the file is to go is never followed: the file takes the next name.
 TEST(RecoveryFileTest, NeverFollowsALinkAtItsName) {
     ScratchDirectory scratch;

@@ -2,6 +2,7 @@
 // test is linked so that the core's fsync and renameat come here first.
 
 #include "tavrelpd/data_files.h"
+#include "tavrelpd/recovery_file.h"
 
 #include "scratch_directory.h"
 
@@ -69,6 +70,19 @@ TEST(WriteOrderTest, SyncsTheNewFileThenRenamesThenSyncsTheFolder) {
         EXPECT_FALSE(namedWhileWriting);
     }
     EXPECT_EQ(testing::ReadBytes("tavrel.dat"), "new");
+}
+
+// A recovery file is on disk before it is reported saved: synced before it takes its name, then
+// its folder.
+TEST(WriteOrderTest, RecoveryFileIsSyncedBeforeItIsSaved) {
+    testing::ScratchDirectory scratch;
+    calls.clear();
+    const auto saved =
+        SaveRecoveryFile({{(scratch.path() / "state").string(), true}}, "/Tavrel", "content");
+    ASSERT_TRUE(std::holds_alternative<Saved>(saved));
+    ASSERT_GE(calls.size(), 2U);
+    EXPECT_EQ(calls[0], "sync the new file");
+    EXPECT_EQ(calls[1], "sync the folder");
 }
 
 } // namespace

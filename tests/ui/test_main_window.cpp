@@ -10,6 +10,7 @@
 #include "end_of_run.h"
 
 #include "accessible_events.h"
+#include "pixels.h"
 #include "window_test.h"
 
 #include <QAccessible>
@@ -246,6 +247,13 @@ private slots:
         }
         applyText(description);
         QTEST(fixture_.In<QLabel>("lblWidthMeter")->text(), "shown");
+        // A failure in the error colour, anything else not.
+        QWidget *meter = fixture_.In<QLabel>("lblWidthMeter");
+        const QImage drawn = box()->grab().toImage();
+        QCOMPARE(
+            testing::InkIn(drawn, meter->geometry(), box()->palette().color(QPalette::Base)).red,
+            !reason.contains(QStringLiteral("start-up content again")) &&
+                !reason.contains(QStringLiteral("carries the description")));
         const auto told = [this, &reason] {
             return box()->toolTip().contains(reason.toHtmlEscaped()) &&
                    QAccessible::queryAccessibleInterface(box())
