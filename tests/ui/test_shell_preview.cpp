@@ -46,6 +46,19 @@ private:
     }
 
 private slots:
+    // A description longer than the calculator's line stops at the line's end: nothing is drawn
+    // in the margins around it, on its own row or the next.
+    void nothingPassesTheLinesEnd() {
+        const QImage image = Shown(std::string(40, 'm'));
+        for (int y = 0; y < kGlyphRows; ++y) {
+            for (const int x : {-1, ShellPreview::kLinePixels}) {
+                const QColor pixel = Cell(image, x, y);
+                QVERIFY2(!IsDark(pixel) && !IsRed(pixel),
+                         qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+            }
+        }
+    }
+
     // Every character of the width table has a glyph exactly its width less one column, so the
     // preview lays out as the meter counts; no other character has one.
     void everyGlyphIsAsWideAsTheTableSays() {
