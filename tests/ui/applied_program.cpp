@@ -7,7 +7,9 @@
 //   --on-input=close       a click on Exit
 //   --on-input=exit-apply  a click on Exit, then one on Apply that was queued behind it
 //   --on-input=drop        the folder the line names dropped on the window, as from a file manager
-//   --on-input=apply       another Apply of the same description
+//   --on-input=apply       another Apply of the same description for each line
+//   --on-input=minimise    the first line minimises the window; each later one prints whether it
+//                          is minimised still
 // Every other argument is the program's own command line.
 
 #include "applied_program.h"
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <unistd.h>
@@ -71,7 +74,24 @@ void OnEachLine(tavrelpd::frmTavrelPD &window, const QByteArray &action) {
             return;
         }
         if (action == "apply") {
-            ApplyHello(window);
+            for (const char byte : std::string_view(line, static_cast<std::size_t>(got))) {
+                if (byte == '\n') {
+                    ApplyHello(window);
+                }
+            }
+            return;
+        }
+        if (action == "minimise") {
+            if (!window.isMinimized()) {
+                static bool once = false;
+                if (!once) {
+                    once = true;
+                    window.showMinimized();
+                    Say("minimised");
+                    return;
+                }
+            }
+            Say(window.isMinimized() ? "minimised" : "shown");
             return;
         }
         if (action == "exit") {

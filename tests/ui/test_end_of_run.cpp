@@ -891,6 +891,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
     }
 
+    // A guardian that cannot keep up (stopped, say) never makes the program wait: past what its
+    // pipe holds, Apply refuses to write instead, the window goes on answering, and the guardian,
+    // going on, still puts the file back.
+    void stoppedGuardianStallsNothing() {
+        StartApplied({QStringLiteral("--on-input=apply")});
+        QCOMPARE(::kill(guardian_, SIGSTOP), 0);
+        constexpr int kApplies = 2500; // more messages than a pipe holds
+        Say(QByteArray(kApplies - 1, '\n'));
+        int applied = 0;
+        const auto allApplied = [&] {
+            program_.waitForReadyRead(100);
+            applied += static_cast<int>(program_.readAllStandardOutput().count("applied"));
+            return applied >= kApplies;
+        };
+        QVERIFY2(testing::Eventually(allApplied, 60000), qPrintable(QString::number(applied)));
+        QVERIFY2(StandardError().contains("could not be told"), StandardError());
+        QCOMPARE(::kill(guardian_, SIGCONT), 0);
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+    }
+
+    // A second copy brings a minimised window back.
+    void secondCopyRestoresAMinimisedWindow() {
+        StartApplied({QStringLiteral("--on-input=minimise")});
+        Say("");
+        QVERIFY(WaitForOutput("minimised"));
+        QCOMPARE(RunASecondCopy().first, 0);
+        Say("");
+        QVERIFY(WaitForOutput("shown"));
+    }
+
     // A runtime folder that others may enter is no place for the socket: it goes beside the lock,
     // where second copies still find it.
     void runtimeFolderOpenToOthersIsNotUsed() {
