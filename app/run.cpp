@@ -33,13 +33,6 @@ void TellOfLeftovers(const std::vector<Leftover> &leftovers) {
     }
 }
 
-int Say(int status, const std::string &line) {
-    if (!line.empty()) {
-        Tell(line);
-    }
-    return status;
-}
-
 // The journal of one folder, where no copy works: a copy that does settles its own at its end.
 // `expected`, when given, is the journal that led here, which the folder must still be.
 int SettleJournalOf(const std::string &folder, const std::string &expected = {}) {

@@ -33,11 +33,6 @@
 namespace tavrelpd {
 namespace {
 
-int Say(int status, const std::string &line) {
-    Tell(line);
-    return status;
-}
-
 // A write that would pass a file-size limit, or reach a pipe nobody reads, then fails with an
 // error that the program reports, rather than ending it.
 void IgnoreSignalsOfFailedWrites() {

@@ -39,6 +39,13 @@ void Tell(std::string_view line) {
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, whole.data(), whole.size());
 }
 
+int Say(int status, std::string_view line) {
+    if (!line.empty()) {
+        Tell(line);
+    }
+    return status;
+}
+
 std::string Readable(std::string_view bytes) {
     std::string shown;
     while (!bytes.empty()) {

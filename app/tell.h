@@ -10,6 +10,10 @@ namespace tavrelpd {
 // this way too, so it needs nothing but the standard library.
 void Tell(std::string_view line);
 
+// Tells `line`, if there is one, and gives back `status`: for the program's last words before it
+// ends with that status.
+int Say(int status, std::string_view line);
+
 // A path or a name as the user can read it, whatever its bytes: valid UTF-8 stays as it is,
 // every other byte is shown as \xNN.
 std::string Readable(std::string_view bytes);
