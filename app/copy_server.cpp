@@ -32,6 +32,9 @@ public:
         : QObject(&server), socket_(std::move(socket)), server_(server),
           readable_(new QSocketNotifier(socket_.get(), QSocketNotifier::Read, this)) {
         ++server_.callers_;
+        // Counted off by the server's own connection, which goes with the server: the callers
+        // that the server's end deletes must not touch it.
+        connect(this, &QObject::destroyed, &server, [&server] { --server.callers_; });
         connect(readable_, &QSocketNotifier::activated, this, &Caller::Read);
         QTimer::singleShot(kRequestWithinMs, this, [this] {
             if (!asked_) {
@@ -41,7 +44,6 @@ public:
     }
     ~Caller() override {
         delete readable_; // before the socket it watches is closed
-        --server_.callers_;
     }
 
 private:

@@ -173,7 +173,11 @@ private:
             QCOMPARE(program_.exitStatus(), QProcess::CrashExit);
         } else {
             QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(program_.exitCode(), exitCode);
+            QVERIFY2(program_.exitCode() == exitCode,
+                     qPrintable(QStringLiteral("status %1, not %2: %3")
+                                    .arg(program_.exitCode())
+                                    .arg(exitCode)
+                                    .arg(QString::fromLocal8Bit(StandardError()))));
         }
     }
 
