@@ -13,6 +13,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,20 @@ constexpr char kEnded = 'e';      // the run has ended as it should
 constexpr std::size_t kMessageSize = 1 + 2 * sizeof(std::uint64_t);
 
 constexpr auto kLookForTheEndEvery = std::chrono::milliseconds(5);
+
+// A descriptor that becomes readable when the process ends, where the system has them.
+FileDescriptor ProcessDescriptor(pid_t process) {
+    return FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, process, 0)));
+}
+
+// Waits until the process behind `ending` has ended, or `ms` have passed (-1: however long).
+bool WaitForTheEndOf(const FileDescriptor &ending, int ms) {
+    pollfd ready{ending.get(), POLLIN, 0};
+    int got = 0;
+    while ((got = ::poll(&ready, 1, ms)) < 0 && errno == EINTR) {
+    }
+    return got > 0;
+}
 constexpr auto kFirstRetryAfter = std::chrono::milliseconds(500);
 constexpr auto kRetryAtLeastEvery = std::chrono::milliseconds(4000);
 
@@ -128,6 +144,9 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
 [[noreturn]] void Guard(AppState &state, const RunPlace &place, const Guardian::RunFiles &files,
                         int pipe, pid_t program) {
     state.witness = nullptr;
+    // Opened while the program is surely alive, its pipe still open: the descriptor is then the
+    // program's, never a later process's of the same number.
+    const FileDescriptor programEnds = ProcessDescriptor(program);
     char message[kMessageSize];
     while (ReadMessage(pipe, message)) {
         Fingerprint text;
@@ -147,6 +166,9 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
         }
     }
     // The pipe closes as the program's process goes, a moment before it is gone for good.
+    if (programEnds) {
+        WaitForTheEndOf(programEnds, -1);
+    }
     while (::getppid() == program) {
         std::this_thread::sleep_for(kLookForTheEndEvery);
     }
@@ -231,15 +253,22 @@ void Guardian::Ended() {
 // Waits a moment for the guardian to go, so that it leaves no zombie; one that does not go in
 // that time (a stopped one) is left to the system, which takes it over at the program's end.
 void Guardian::Reap() {
-    constexpr auto kWaitAtMost = std::chrono::seconds(1);
-    const auto deadline = std::chrono::steady_clock::now() + kWaitAtMost;
-    while (process_ > 0 && std::chrono::steady_clock::now() < deadline) {
-        const pid_t gone = ::waitpid(process_, nullptr, WNOHANG);
-        if (gone != 0) {
-            process_ = 0;
-            return;
+    constexpr int kWaitAtMostMs = 1000;
+    if (process_ <= 0) {
+        return;
+    }
+    if (const FileDescriptor ending = ProcessDescriptor(process_); ending) {
+        WaitForTheEndOf(ending, kWaitAtMostMs);
+    } else {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitAtMostMs);
+        while (::waitpid(process_, nullptr, WNOHANG) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (::waitpid(process_, nullptr, WNOHANG) != 0) {
+        process_ = 0;
     }
 }
 
