@@ -14,7 +14,8 @@ enum ExitStatus : int {
     // Another copy works in that folder and could not be reached.
     kFolderInUse = 3,
     // What keeps the data file safe could not be set up (the guardian, or a place of the user's
-    // own for the one-copy lock), so the program did not start.
+    // own for the one-copy lock), or an earlier run's journal could be neither settled nor saved,
+    // so the program did not start.
     kCannotKeepSafe = 4,
 };
 
