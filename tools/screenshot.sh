@@ -54,5 +54,5 @@ fi
 xdotool key ctrl+p
 sleep 0.5
 # The window and the strip below it.
-import -window root -crop "$((w + 124))x$((h + 8))+$((x - 4))+$((y - 4))" +repage docs/preview.png
+import -window root -crop "$((w + 124))x$((h + 36))+$((x - 4))+$((y - 4))" +repage docs/preview.png
 echo "docs/preview.png"

@@ -25,9 +25,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 
 namespace tavrelpd {
@@ -76,6 +78,21 @@ QPixmap LegibleTitle(const QColor &background, qreal scale) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRect(QPoint(), title.size()), Legible(kTitleBlue, background));
     return title;
+}
+
+// Where the preview goes: below the window, so that it covers none of its controls, in line with
+// the box, and wholly on the screen; above the window where there is no room below.
+QPoint PreviewPlace(const QWidget &window, const QWidget &box, QSize size) {
+    const QRect frame = window.frameGeometry();
+    const QRect screen = window.screen()->availableGeometry();
+    int y = frame.bottom() + 1;
+    if (y + size.height() > screen.bottom() + 1) {
+        y = frame.top() - size.height();
+    }
+    const int x = box.mapToGlobal(QPoint(0, 0)).x();
+    return {
+        std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
+        std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()))};
 }
 
 // A tool tip in lines of a readable width: Qt wraps rich text only.
@@ -387,7 +404,7 @@ void frmTavrelPD::TogglePreview() {
     if (preview_ == nullptr) {
         preview_ = new ShellPreview(*this);
     }
-    preview_->move(txtNewDscrptn_->mapToGlobal(QPoint(0, txtNewDscrptn_->height())));
+    preview_->move(PreviewPlace(*this, *txtNewDscrptn_, preview_->size()));
     preview_->show();
     ShowPreview();
 }

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -607,6 +608,28 @@ private slots:
                  qPrintable(told));
     }
 
+    // Near the screen's edge the preview still shows whole, above the window where there is no
+    // room below, and over none of the window's controls.
+    void previewAtTheScreensEdgeShowsWhole() {
+        fixture_.Open();
+        const QRect screen = window().screen()->availableGeometry();
+        window().move(screen.right() - window().width() / 2, screen.bottom() - window().height());
+        QTRY_VERIFY(window().frameGeometry().bottom() >= screen.bottom() - 1);
+        QTest::keySequence(&window(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        auto *preview = window().findChild<ShellPreview *>(QStringLiteral("wndShellPreview"));
+        QVERIFY(preview != nullptr && preview->isVisible());
+        QVERIFY2(screen.contains(preview->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(preview->x())
+                                .arg(preview->y())
+                                .arg(preview->width())
+                                .arg(preview->height())));
+        for (QWidget *control : window().findChildren<QPushButton *>()) {
+            const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+            QVERIFY2(!at.intersects(preview->frameGeometry()), qPrintable(control->objectName()));
+        }
+    }
+
     // Ctrl+Q ends the run from the help window too, and Enter presses a focused button as Space
     // does.
     void keysWorkWhereverTheFocusIs() {
@@ -667,8 +690,10 @@ private slots:
             return QAccessible::queryAccessibleInterface(box())->text(QAccessible::Description);
         };
         QVERIFY2(heard().contains(QStringLiteral("fits, 40 of 100 units")), qPrintable(heard()));
-        // Below the box, and the box keeps the focus.
-        QCOMPARE(preview->pos(), box()->mapToGlobal(QPoint(0, box()->height())));
+        // Below the window, covering none of its controls, in line with the box; the box keeps
+        // the focus.
+        QCOMPARE(preview->pos(), QPoint(box()->mapToGlobal(QPoint(0, 0)).x(),
+                                        window().frameGeometry().bottom() + 1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" mmmmmmmmmmmmmmmm"));
         QCOMPARE(box()->text(), QStringLiteral("Hello world mmmmmmmmmmmmmmmm"));
