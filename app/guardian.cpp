@@ -30,6 +30,8 @@ constexpr char kEnded = 'e';      // the run has ended as it should
 constexpr std::size_t kMessageSize = 1 + 2 * sizeof(std::uint64_t);
 
 constexpr auto kLookForTheEndEvery = std::chrono::milliseconds(5);
+constexpr auto kFirstRetryAfter = std::chrono::milliseconds(500);
+constexpr auto kRetryAtLeastEvery = std::chrono::milliseconds(4000);
 
 // A descriptor that becomes readable when the process ends, where the system has them.
 FileDescriptor ProcessDescriptor(pid_t process) {
@@ -44,8 +46,6 @@ bool WaitForTheEndOf(const FileDescriptor &ending, int ms) {
     }
     return got > 0;
 }
-constexpr auto kFirstRetryAfter = std::chrono::milliseconds(500);
-constexpr auto kRetryAtLeastEvery = std::chrono::milliseconds(4000);
 
 // Every signal that ends a program by default and that may be caught, and those that would stop
 // it at a terminal: the guardian must outlive whatever ends the program.

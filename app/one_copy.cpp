@@ -38,11 +38,11 @@ bool FitsASocketAddress(const std::string &path) {
     return path.size() < sizeof(sockaddr_un::sun_path);
 }
 
+} // namespace
+
 // The user's own state folder, which only the user may write and which no environment of a
 // session (su, cron, ssh without a login manager) takes away: the first of the places that keep
 // recovery files that can be made private.
-} // namespace
-
 std::variant<std::pair<std::string, FileDescriptor>, CannotLock> OpenLockPlace() {
     std::string whyNot;
     for (const RecoveryPlace &place : UsualRecoveryPlaces()) {

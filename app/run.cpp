@@ -165,9 +165,8 @@ std::variant<std::unique_ptr<Run>, Run::Refused> Run::Begin(Locked locked) {
         }
     }
     run->loaded_.loaded = LoadDataFiles(run->state_, run->loaded_.readme);
-    std::vector<Fingerprint> keptElsewhere = earlier.texts;
-    keptElsewhere.push_back(FingerprintOf(run->state_.txtTavrel));
-    TellOfLeftovers(ClearLeftovers(run->place_.recovery, run->place_.folder, keptElsewhere));
+    TellOfLeftovers(ClearLeftovers(run->place_.recovery, run->place_.folder, run->state_.txtTavrel,
+                                   earlier.texts));
     run->journal_.emplace(run->locked_.place.get(), run->locked_.journalName, run->place_.folder,
                           run->state_.txtTavrel);
 

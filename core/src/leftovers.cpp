@@ -26,7 +26,8 @@ bool Abandoned(const std::string &name, pid_t maker, struct stat &info) {
 } // namespace
 
 std::vector<Leftover> ClearLeftovers(const RecoveryPlaces &places, std::string_view dataFolder,
-                                     const std::vector<Fingerprint> &keptElsewhere) {
+                                     std::string_view dataFile,
+                                     const std::vector<Fingerprint> &earlierTexts) {
     std::vector<Leftover> cleared;
     std::error_code unreadable;
     for (const auto &entry : std::filesystem::directory_iterator(".", unreadable)) {
@@ -42,8 +43,8 @@ std::vector<Leftover> ClearLeftovers(const RecoveryPlaces &places, std::string_v
             continue;
         }
         Leftover leftover{name, std::monostate{}};
-        if (std::find(keptElsewhere.begin(), keptElsewhere.end(), FingerprintOf(*content)) ==
-            keptElsewhere.end()) {
+        if (*content != dataFile && std::find(earlierTexts.begin(), earlierTexts.end(),
+                                              FingerprintOf(*content)) == earlierTexts.end()) {
             leftover.fate =
                 Widen<decltype(leftover.fate)>(SaveRecoveryFile(places, dataFolder, *content));
         }

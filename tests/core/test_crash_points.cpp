@@ -9,7 +9,6 @@
 
 #include "tavrelpd/apply_description.h"
 #include "tavrelpd/data_files.h"
-#include "tavrelpd/fingerprint.h"
 #include "tavrelpd/journal.h"
 #include "tavrelpd/leftovers.h"
 
@@ -173,9 +172,8 @@ TEST_P(CrashPointTest, EveryMomentIsUndoneAtTheNextStart) {
         }
 
         const EarlierRunSettled settled = SettleEarlierRun(place, kJournal, folders.Place());
-        std::vector<Fingerprint> keptElsewhere = settled.texts;
-        keptElsewhere.push_back(FingerprintOf(ReadBytes("tavrel.dat")));
-        ClearLeftovers(folders.Place().recovery, folders.tavrel.string(), keptElsewhere);
+        ClearLeftovers(folders.Place().recovery, folders.tavrel.string(), ReadBytes("tavrel.dat"),
+                       settled.texts);
         ::close(place);
 
         EXPECT_TRUE(settled.settled) << "killed at call " << killAt;

@@ -23,9 +23,11 @@ struct Leftover {
 };
 
 // Clears the current folder of such files, where the process that made them has gone: each
-// that holds a text known to be kept elsewhere (what the data file holds, or an earlier run's
-// journal named) goes; any other is first saved in a recovery file for `dataFolder`.
+// that holds a text known to be kept elsewhere (what the data file holds, or a text that an
+// earlier run's journal named) goes; any other is first saved in a recovery file for
+// `dataFolder`.
 std::vector<Leftover> ClearLeftovers(const RecoveryPlaces &places, std::string_view dataFolder,
-                                     const std::vector<Fingerprint> &keptElsewhere);
+                                     std::string_view dataFile,
+                                     const std::vector<Fingerprint> &earlierTexts);
 
 } // namespace tavrelpd
