@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-# The tests of a lost display start an X server and a Wayland compositor of their own.
-install_missing_packages xvfb xdotool x11-utils weston qt6-wayland
+# The tests of a lost display start an X server and a Wayland compositor of their own; those of
+# the desktop's clients a window manager, an X drag-and-drop sender and a screen reader.
+install_missing_packages xvfb xdotool x11-utils weston qt6-wayland openbox python3-xlib \
+    dbus-daemon at-spi2-core orca speech-dispatcher
 
 build=build
 options=(-DTAVRELPD_WERROR=ON -DBUILD_TESTING=ON -DTAVRELPD_BENCH=ON)

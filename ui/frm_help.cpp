@@ -113,15 +113,17 @@ QString SizeText(std::size_t n) {
     return QStringLiteral(" %1 Kb").arg(n);
 }
 
-frmHelp::frmHelp(QWidget *owner)
-    : QWidget(owner), bttnToggleHelp_(new CaptionButton(kReadmeButton, this)),
+frmHelp::frmHelp(const QWidget *owner)
+    : owner_(owner), bttnToggleHelp_(new CaptionButton(kReadmeButton, this)),
       txtFilesize_(new QLineEdit(this)),
       bttnExitHelp_(new CaptionButton(QStringLiteral("Done"), this)),
       txtHelpText_(new HelpTextBox(this)),
       lblSizeIndic_(new CaptionLabel(QStringLiteral("File Size:"), this)) {
     setObjectName(QStringLiteral("frmHelp"));
-    // A dialog of the main window's: it stays above it and has no taskbar entry of its own.
-    SetUpFixedWindow(*this, Qt::Dialog, 5415, 2085, kQuickHelpCaption);
+    // Used beside the main window, so a window of its own that the window manager does not keep
+    // above it; still part of it, with no taskbar entry of its own.
+    SetUpFixedWindow(*this, Qt::Window, 5415, 2085, kQuickHelpCaption);
+    KeepOffTheTaskbar(*this);
 
     bttnToggleHelp_->setObjectName(QStringLiteral("bttnToggleHelp"));
     PlaceInTwips(*bttnToggleHelp_, 120, 40, 1095, 375);
@@ -180,7 +182,11 @@ frmHelp::frmHelp(QWidget *owner)
 // The text holds the focus as the window opens, as the description box does in the main window.
 void frmHelp::ShowHelp() {
     setEnabled(true);
-    CentreOnScreen(*this);
+    if (owner_ != nullptr) {
+        PlaceBeside(*this, *owner_);
+    } else {
+        CentreOnScreen(*this);
+    }
     show();
     raise();
     activateWindow();

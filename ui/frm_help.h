@@ -39,8 +39,8 @@ QString SizeText(std::size_t n);
 class frmHelp : public QWidget {
     Q_OBJECT
 public:
-    // Belongs to `owner`, the main window, where there is one.
-    explicit frmHelp(QWidget *owner = nullptr);
+    // Shown beside `owner`, the main window, where there is one.
+    explicit frmHelp(const QWidget *owner = nullptr);
 
     void ShowHelp();
     void ToggleHelp();
@@ -58,6 +58,7 @@ protected:
 private:
     void ShowPage(std::string_view text, std::size_t size);
 
+    const QWidget *owner_;
     QPushButton *bttnToggleHelp_;
     QLineEdit *txtFilesize_;
     QPushButton *bttnExitHelp_;

@@ -1,5 +1,6 @@
 #include "frm_tavrelpd.h"
 
+#include "announcer.h"
 #include "contrast.h"
 #include "description_text.h"
 #include "fitted_caption.h"
@@ -355,21 +356,14 @@ void frmTavrelPD::ApplyClicked() {
         run_.Apply(description.bytes));
 }
 
-// The outcome in the meter's place for a moment; its whole reason in the box's tool tip and, for
-// screen readers, its description, until the next edit or Apply, and in the focused button's
-// description for the moment.
+// The outcome in the meter's place for a moment; its whole reason in the box's tool tip and its
+// description until the next edit or Apply. A screen reader hears it at once, after the error
+// caption that came with it.
 void frmTavrelPD::TellOutcome(const QString &shown, const QString &reason, bool failed) {
     widthMeter_->ShowOutcome(shown, reason, failed);
     outcomeTip_ = reason;
     ShowBoxTip();
-    auto *button = qobject_cast<QPushButton *>(focusWidget());
-    if (button == nullptr) {
-        return;
-    }
-    const QString usual = button->accessibleDescription();
-    button->setAccessibleDescription(reason + QLatin1Char(' ') + usual);
-    QTimer::singleShot(WidthMeter::kOutcomeShownMs, button,
-                       [button, usual] { button->setAccessibleDescription(usual); });
+    Announce(failed && blnDscrptnErr_ ? windowTitle() + QStringLiteral(". ") + reason : reason);
 }
 
 void frmTavrelPD::ShowBoxTip() {
@@ -393,12 +387,11 @@ void frmTavrelPD::MeterClicked() {
     }
 }
 
-// Under the description box, where the eye already is; a screen reader hears what it shows as
-// part of the box's description.
+// Under the window, where the eye already is; a screen reader hears what it shows as it opens,
+// and finds it, as it changes with the text, in the preview's own description.
 void frmTavrelPD::TogglePreview() {
     if (preview_ != nullptr && preview_->isVisible()) {
         preview_->hide();
-        widthMeter_->SetHint(boxHint_);
         return;
     }
     if (preview_ == nullptr) {
@@ -407,15 +400,13 @@ void frmTavrelPD::TogglePreview() {
     preview_->move(PreviewPlace(*this, *txtNewDscrptn_, preview_->size()));
     preview_->show();
     ShowPreview();
+    Announce(tr("Calculator preview: %1.").arg(preview_->Words()));
 }
 
 void frmTavrelPD::ShowPreview() {
-    if (preview_ == nullptr || !preview_->isVisible()) {
-        return;
+    if (preview_ != nullptr && preview_->isVisible()) {
+        preview_->Show(ToDescriptionText(txtNewDscrptn_->text()).bytes);
     }
-    preview_->Show(ToDescriptionText(txtNewDscrptn_->text()).bytes);
-    widthMeter_->SetHint(tr("Calculator preview: %1.").arg(preview_->Words()) + QLatin1Char(' ') +
-                         boxHint_);
 }
 
 // The box's own menu, with the way to another folder at its end.
@@ -494,6 +485,14 @@ void frmTavrelPD::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         ShowTitle();
+    }
+    // The help window goes down with the main window and comes back with it.
+    if (event->type() == QEvent::WindowStateChange && HelpIsOpen()) {
+        if (isMinimized()) {
+            frmHelp_->showMinimized();
+        } else {
+            frmHelp_->showNormal();
+        }
     }
     // The preview belongs to the window the user works in, and goes when the user leaves it.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && preview_ != nullptr &&

@@ -75,6 +75,7 @@ ShellPreview::ShellPreview(QWidget &owner)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(tr("Calculator preview"));
+    setWindowTitle(accessibleName()); // for the desktop's tools, which find windows by name
     setFixedSize(kColumns * kScale, kRows * kScale);
 }
 

@@ -1,5 +1,6 @@
 #include "width_meter.h"
 
+#include "announcer.h"
 #include "contrast.h"
 #include "description_text.h"
 
@@ -72,29 +73,43 @@ void WidthMeter::Update() {
     }
     const QString description = box_.text();
     if (ownText_) {
+        reading_ = Reading::None;
         Show(action_, QString(), Ink::Muted);
         setCursor(action_.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
         return;
     }
     unsetCursor();
     if (description.isEmpty()) {
+        reading_ = Reading::None;
         Show(QString(), QString(), Ink::Muted);
         return;
     }
     const MeasureResult measured = MeasureDescription(ToDescriptionText(description).bytes);
     if (std::holds_alternative<InvalidCharacter>(measured)) {
-        Show(tr("invalid"), tr("Holds a character the shells lack."), Ink::Warning);
+        const QString lacking = tr("Holds a character the shells lack.");
+        Show(tr("invalid"), lacking, Ink::Warning);
+        Read(Reading::Invalid, lacking);
         return;
     }
     const std::size_t total = std::holds_alternative<Fits>(measured)
                                   ? std::get<Fits>(measured).total
                                   : std::get<TooLong>(measured).total;
     const bool beyond = total > kWidthLimit;
-    Show(Figure(total),
+    Show(Figure(total), beyond ? tr("Too wide.") : tr("Fits."), beyond ? Ink::Warning : Ink::Muted);
+    Read(beyond ? Reading::TooWide : Reading::Fits,
          (beyond ? tr("%1 of %2 width units: too wide.") : tr("%1 of %2 width units."))
              .arg(total)
-             .arg(kWidthLimit),
-         beyond ? Ink::Warning : Ink::Muted);
+             .arg(kWidthLimit));
+}
+
+// The whole reading is the meter's own description, there on demand; a screen reader is told of
+// it only as it crosses a line (fits, too wide, holds an invalid character), not at each key.
+void WidthMeter::Read(Reading reading, const QString &whole) {
+    setAccessibleDescription(whole);
+    if (reading != reading_ && reading_ != Reading::None && box_.hasFocus()) {
+        Announce(whole);
+    }
+    reading_ = reading;
 }
 
 void WidthMeter::Show(const QString &shown, const QString &spoken, Ink ink) {
@@ -106,7 +121,6 @@ void WidthMeter::Show(const QString &shown, const QString &spoken, Ink ink) {
     update();
 }
 
-// Qt tells a screen reader of the new description itself.
 void WidthMeter::Describe() {
     QStringList said;
     for (const QString &part : {reason_, spoken_, hint_}) {
@@ -114,7 +128,11 @@ void WidthMeter::Describe() {
             said.append(part);
         }
     }
-    box_.setAccessibleDescription(said.join(QLatin1Char(' ')));
+    // Qt tells of a description set anew even when it is the same.
+    if (const QString description = said.join(QLatin1Char(' '));
+        description != box_.accessibleDescription()) {
+        box_.setAccessibleDescription(description);
+    }
 }
 
 // The meter keeps to the box's right end when the box changes size.

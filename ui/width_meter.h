@@ -11,8 +11,9 @@ namespace tavrelpd {
 // character that the shells cannot show. For a few seconds after an Apply it shows what the Apply
 // came to instead. While the box holds a text of the program's own rather than a description, it
 // reads nothing and may offer an action instead. Its colours come from the box's own palette, so
-// they stay legible on a light desktop and a dark one. A screen reader hears what it shows as the
-// box's description, ahead of the box's hint. The meter only reads the box and never touches its
+// they stay legible on a light desktop and a dark one. The box's description says whether the text
+// fits, ahead of the box's hint, and a screen reader is told the reading as it crosses a line; the
+// whole reading is the meter's own description. The meter only reads the box and never touches its
 // text, cursor or focus.
 class WidthMeter : public QLabel {
     Q_OBJECT
@@ -43,9 +44,11 @@ protected:
 
 private:
     enum class Ink { Muted, Text, Warning };
+    enum class Reading { None, Fits, TooWide, Invalid };
 
     void Update();
     void Show(const QString &shown, const QString &spoken, Ink ink);
+    void Read(Reading reading, const QString &whole);
     void Describe();
     void Place();
 
@@ -56,6 +59,7 @@ private:
     QString action_; // offered while the box holds the program's own text
     bool ownText_ = false;
     Ink ink_ = Ink::Muted;
+    Reading reading_ = Reading::None;
     QTimer outcome_;
 };
 

@@ -95,6 +95,32 @@ QAccessibleInterface *AccessibleWindow(const QString &, QObject *object) {
     return nullptr;
 }
 
+// Once a window is framed, Qt places its frame where it is moved; before, Qt knows no frame and
+// places the window itself there, so the frame to come is allowed for by hand.
+class Frame {
+public:
+    explicit Frame(QWidget &window) : window_(window) {
+        const QWindow *handle = window.windowHandle();
+        framed_ = handle != nullptr && !handle->frameMargins().isNull();
+        margins_ = framed_ ? handle->frameMargins() : ExpectedFrameMargins(window);
+    }
+    QSize Size() const { return QRect(QPoint(), window_.size()).marginsAdded(margins_).size(); }
+    void MoveTo(QPoint topLeft) {
+        window_.move(framed_ ? topLeft : topLeft + QPoint(margins_.left(), margins_.top()));
+    }
+
+private:
+    QWidget &window_;
+    bool framed_ = false;
+    QMargins margins_;
+};
+
+// A Wayland compositor places windows itself, and a program may not.
+const QScreen *ScreenToPlaceOn(const QWidget &window) {
+    const QScreen *screen = window.screen() ? window.screen() : QApplication::primaryScreen();
+    return QGuiApplication::platformName() == QLatin1String("wayland") ? nullptr : screen;
+}
+
 } // namespace
 
 void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int heightTwips,
@@ -109,20 +135,51 @@ void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int 
     window.setWindowTitle(caption);
 }
 
-// Once a window is framed, Qt places its frame where it is moved; before, Qt knows no frame and
-// places the window itself there, so the frame to come is allowed for by hand. A Wayland
-// compositor places windows itself, and a program may not.
 void CentreOnScreen(QWidget &window) {
-    const QScreen *screen = window.screen() ? window.screen() : QApplication::primaryScreen();
-    if (screen == nullptr || QGuiApplication::platformName() == QLatin1String("wayland")) {
+    const QScreen *screen = ScreenToPlaceOn(window);
+    if (screen == nullptr) {
         return;
     }
-    const QWindow *handle = window.windowHandle();
-    const bool framed = handle != nullptr && !handle->frameMargins().isNull();
-    const QMargins margins = framed ? handle->frameMargins() : ExpectedFrameMargins(window);
-    QRect frame = QRect(QPoint(), window.size()).marginsAdded(margins);
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(framed ? frame.topLeft() : frame.topLeft() + QPoint(margins.left(), margins.top()));
+    Frame frame(window);
+    QRect place(QPoint(), frame.Size());
+    place.moveCenter(screen->availableGeometry().center());
+    frame.MoveTo(place.topLeft());
+}
+
+// Beside the owner, then below, left or above it: the first place wholly on the screen. Where
+// none is, the window is centred, as the owner itself was.
+void PlaceBeside(QWidget &window, const QWidget &owner) {
+    const QScreen *screen = ScreenToPlaceOn(owner);
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QRect by = owner.frameGeometry();
+    Frame frame(window);
+    const QSize size = frame.Size();
+    for (const QPoint place : {QPoint(by.right() + 1, by.top()), QPoint(by.left(), by.bottom() + 1),
+                               QPoint(by.left() - size.width(), by.top()),
+                               QPoint(by.left(), by.top() - size.height())}) {
+        if (room.contains(QRect(place, size))) {
+            frame.MoveTo(place);
+            return;
+        }
+    }
+    CentreOnScreen(window);
+}
+
+// A window of the program's own that the taskbar and the pager show as part of the main one's.
+// Set before the window is first mapped, when a window manager reads it; Qt keeps it then.
+void KeepOffTheTaskbar(QWidget &window) {
+    xcb_connection_t *connection = X11Connection();
+    if (connection == nullptr) {
+        return;
+    }
+    const xcb_atom_t states[] = {X11Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 X11Atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window.winId()),
+                        X11Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
+    xcb_flush(connection);
 }
 
 } // namespace tavrelpd

@@ -13,4 +13,11 @@ void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int 
 // Centres the window's frame on its screen, as the window will be framed, from its first showing.
 void CentreOnScreen(QWidget &window);
 
+// Places the window beside its owner, wholly on the screen and over none of it, where there is
+// room.
+void PlaceBeside(QWidget &window, const QWidget &owner);
+
+// Leaves a window out of the taskbar and the pager, as part of the program's main window.
+void KeepOffTheTaskbar(QWidget &window);
+
 } // namespace tavrelpd

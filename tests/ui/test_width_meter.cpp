@@ -132,35 +132,35 @@ private slots:
         QCOMPARE(box.selectedText(), QStringLiteral("Hello"));
     }
 
-    // A screen reader hears the reading as part of the box's description, which changes with
-    // each keystroke, ahead of the box's own hint.
-    void aScreenReaderHearsTheReading() {
+    // The box's description says whether the text fits, ahead of the box's hint, and changes
+    // only as the text crosses a line, not at each key; the meter's own description gives the
+    // whole reading at every key.
+    void theReadingChangesTheBoxsDescriptionOnlyAtALine() {
         QLineEdit box;
-        new WidthMeter(box, QStringLiteral("The hint."));
+        auto *meter = new WidthMeter(box, QStringLiteral("The hint."));
         box.show();
         QVERIFY(QTest::qWaitForWindowActive(&box));
         testing::AccessibleEvents announced;
-        const QStringList expected = {"4 of 100 width units. The hint.",
-                                      "8 of 100 width units. The hint.",
-                                      "Holds a character the shells lack. The hint.", "The hint."};
         QStringList heard;
-        QTestEventList typing;
-        typing.addKeyClick(Qt::Key_A);
-        typing.addKeyClick(Qt::Key_B);
-        typing.addKeyClick(Qt::Key_Period);
-        typing.addKeyClick(Qt::Key_Backspace);
-        typing.addKeyClick(Qt::Key_Backspace);
-        typing.addKeyClick(Qt::Key_Backspace);
-        for (QTestEvent *event : typing) {
+        QStringList readings;
+        for (const QString &text :
+             {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("ab."),
+              QString(17, QLatin1Char('W')), QStringLiteral("ab"), QString()}) {
             announced.Clear();
-            event->simulate(&box);
+            box.setText(text);
             if (announced.Contains(QAccessible::DescriptionChanged, &box)) {
                 heard << QAccessible::queryAccessibleInterface(&box)->text(
                     QAccessible::Description);
             }
+            readings << meter->accessibleDescription();
         }
-        QCOMPARE(heard, QStringList({expected[0], expected[1], expected[2], expected[1],
-                                     expected[0], expected[3]}));
+        QCOMPARE(heard,
+                 QStringList({"Fits. The hint.", "Holds a character the shells lack. The hint.",
+                              "Too wide. The hint.", "Fits. The hint.", "The hint."}));
+        QCOMPARE(readings.mid(0, 5),
+                 QStringList({"4 of 100 width units.", "8 of 100 width units.",
+                              "Holds a character the shells lack.",
+                              "102 of 100 width units: too wide.", "8 of 100 width units."}));
     }
 };
 

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs a command as a screen reader's user meets it: Orca on a D-Bus session of its own, with
+# speech-dispatcher's generic module writing each thing Orca speaks as lines of SPOKEN.
+# Usage: with_orca.sh SPOKEN COMMAND [ARGUMENT...]
+set -euo pipefail
+if [ -z "${TAVRELPD_ORCA_SESSION:-}" ]; then
+    exec env TAVRELPD_ORCA_SESSION=1 dbus-run-session -- "$0" "$@"
+fi
+spoken=$1
+shift
+place=$(mktemp -d)
+stop() {
+    kill $(jobs -p) 2> /dev/null || true
+    rm -rf "$place"
+}
+trap stop EXIT
+mkdir -p "$place/config/modules" "$place/log"
+cat > "$place/config/speechd.conf" << EOF
+AddModule "file" "sd_generic" "file.conf"
+DefaultModule file
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+EOF
+cat > "$place/config/modules/file.conf" << EOF
+GenericExecuteSynth "printf '%s\\\\n' \\'\$DATA\\' >> '$spoken'"
+GenericLanguage "en" "en" "utf-8"
+AddVoice "en" "MALE1" "plain"
+EOF
+export SPEECHD_ADDRESS="unix_socket:$place/speechd.sock"
+speech-dispatcher --run-single --timeout 0 --config-dir "$place/config" \
+    --module-dir /usr/lib/speech-dispatcher-modules --communication-method unix_socket \
+    --socket-path "$place/speechd.sock" --log-dir "$place/log" > /dev/null 2>&1 &
+orca --replace > /dev/null 2>&1 &
+# Orca says so once it listens.
+for _ in $(seq 200); do
+    grep -qs "Screen reader on" "$spoken" && break
+    sleep 0.05
+done
+# In the background, so that a signal to this script reaches the command as well.
+"$@" &
+command=$!
+trap 'kill -TERM "$command" 2> /dev/null' TERM INT
+status=0
+while kill -0 "$command" 2> /dev/null; do
+    wait "$command" || status=$?
+done
+exit "$status"

@@ -1,0 +1,322 @@
+#include "displays.h"
+#include "program_folder.h"
+#include "started_processes.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+#include <optional>
+
+#include <sys/prctl.h>
+
+namespace tavrelpd {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+
+const QString kMainWindow = QStringLiteral("^Tavrel Program Description$");
+const QByteArray kStartUp = QByteArray::fromStdString(testing::kStartUpData);
+constexpr int kWaitMs = 20000;
+
+QByteArray AppliedData(const char *description) {
+    return QByteArrayLiteral("; settings\r\ndescription=") + description + "\r\n";
+}
+
+// The whole program as the desktop's own clients meet it, on an X server of the test's own with
+// a real window manager (openbox): a folder dropped through the X drag-and-drop protocol, the
+// windows that the window manager places and stacks, and Orca, the screen reader, whose speech
+// goes to a file. Each is driven from outside the program, by xdotool and the clients themselves.
+class RealClientsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testing::ScratchDirectory> scratch_;
+    std::unique_ptr<testing::XServer> server_;
+    QProcess windowManager_;
+    QProcess program_;
+    QProcessEnvironment environment_;
+
+    fs::path Root() const { return scratch_->path(); }
+    fs::path Folder(const char *name = "tavrel") const { return Root() / name; }
+    static QString Path(const fs::path &path) { return QString::fromStdString(path.string()); }
+    QByteArray DataFile(const char *folder = "tavrel") const {
+        return QByteArray::fromStdString(ReadBytes(Folder(folder) / "tavrel.dat"));
+    }
+
+    // A client's standard output, once it has ended with status 0; none if it did not.
+    std::optional<QByteArray> Client(const QString &program, const QStringList &arguments) const {
+        QProcess client;
+        client.setProcessEnvironment(environment_);
+        client.start(program, arguments);
+        if (!client.waitForFinished(kWaitMs) || client.exitStatus() != QProcess::NormalExit ||
+            client.exitCode() != 0) {
+            qWarning() << program << arguments << client.readAllStandardError();
+            return std::nullopt;
+        }
+        return client.readAllStandardOutput();
+    }
+    std::optional<QByteArray> Xdotool(const QStringList &arguments) const {
+        return Client(QStringLiteral("xdotool"), arguments);
+    }
+
+    // The program's visible window of this name, once it is mapped: the only program on the
+    // test's X server.
+    QString Window(const QString &name) const {
+        return QString::fromLatin1(
+            Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                     QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+                .value_or(QByteArray())
+                .split('\n')
+                .first());
+    }
+
+    // A window's frame on the screen, as the window manager drew it around the window.
+    QRect Frame(const QString &window) const {
+        const QString told = QString::fromLatin1(
+            Client(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).value_or(""));
+        const auto field = [&told](const char *name) {
+            const QRegularExpression pattern(QString::fromLatin1(name) +
+                                             QStringLiteral(":\\s+(-?\\d+)"));
+            return pattern.match(told).captured(1).toInt();
+        };
+        QRect frame(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                    field("Height"));
+        const QByteArray extents =
+            Client(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")})
+                .value_or(QByteArray());
+        static const QRegularExpression sides(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
+        if (const auto found = sides.match(QString::fromLatin1(extents)); found.hasMatch()) {
+            frame.adjust(-found.captured(1).toInt(), -found.captured(3).toInt(),
+                         found.captured(2).toInt(), found.captured(4).toInt());
+        }
+        return frame;
+    }
+
+    // The top-level windows from the bottom of the stack to its top.
+    QStringList Stacking() const {
+        const QString told = QString::fromLatin1(
+            Client(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                             QStringLiteral("_NET_CLIENT_LIST_STACKING")})
+                .value_or(QByteArray()));
+        QStringList windows;
+        static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+        for (auto found = id.globalMatch(told); found.hasNext();) {
+            windows << QString::number(found.next().captured().toUInt(nullptr, 16));
+        }
+        return windows;
+    }
+
+    void Start(const QStringList &wrapper = {}) {
+        const QStringList command = wrapper + QStringList{QStringLiteral(PROGRAM)};
+        program_.setWorkingDirectory(Path(Folder()));
+        program_.setProcessEnvironment(environment_);
+        program_.setStandardErrorFile(Path(Root() / "stderr"));
+        program_.start(command.first(), command.mid(1));
+        QVERIFY(program_.waitForStarted());
+        testing::StartedProcesses::Add(static_cast<pid_t>(program_.processId()));
+    }
+
+    // Types into the description box of the main window, in place of its text, as the user does.
+    void Type(const QString &window, const QString &text) {
+        QVERIFY(Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window})
+                    .has_value());
+        Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
+    }
+    void TypeAndApply(const QString &window, const QString &text) {
+        Type(window, text);
+        Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+
+    void Click(const QString &window, QPoint where, int times = 1) {
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                 QString::number(where.x()), QString::number(where.y()), QStringLiteral("click"),
+                 QStringLiteral("--repeat"), QString::number(times), QStringLiteral("--delay"),
+                 QStringLiteral("80"), QStringLiteral("1")});
+    }
+
+    // A point of the main window given in twips, as its table places the controls.
+    static QPoint Twips(int x, int y) { return {x / 15, y / 15}; }
+
+    QRect Screen() const { return {0, 0, 1024, 768}; }
+
+private slots:
+    void initTestCase() { QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0); }
+
+    void init() {
+        scratch_ = std::make_unique<testing::ScratchDirectory>();
+        for (const char *folder : {"tavrel", "state", "home", "config", "runtime"}) {
+            fs::create_directory(Root() / folder);
+        }
+        fs::permissions(Root() / "runtime", fs::perms::owner_all);
+        fs::current_path(Folder());
+        testing::WriteProgramFolder();
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert(QStringLiteral("XDG_STATE_HOME"), Path(Root() / "state"));
+        environment_.insert(QStringLiteral("HOME"), Path(Root() / "home"));
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(Root() / "config"));
+        environment_.insert(QStringLiteral("XDG_DATA_HOME"), Path(Root() / "home"));
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(Root() / "runtime"));
+        server_ = std::make_unique<testing::XServer>();
+        if (!server_->Running()) {
+            if (qEnvironmentVariableIsSet("TAVRELPD_REQUIRE_DISPLAYS")) {
+                QFAIL("Xvfb does not start");
+            }
+            QSKIP("needs Xvfb");
+        }
+        server_->Enter(environment_);
+        windowManager_.setProcessEnvironment(environment_);
+        windowManager_.setStandardErrorFile(QProcess::nullDevice());
+        windowManager_.start(QStringLiteral("openbox"), {});
+        QVERIFY2(windowManager_.waitForStarted(), "openbox does not start");
+        testing::StartedProcesses::Add(static_cast<pid_t>(windowManager_.processId()));
+        // Openbox is there once it names itself on the root window.
+        QVERIFY(testing::Eventually(
+            [this] {
+                return Client(QStringLiteral("xprop"),
+                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .value_or(QByteArray())
+                    .contains("window id");
+            },
+            kWaitMs));
+    }
+
+    void cleanup() {
+        program_.terminate();
+        program_.waitForFinished(kWaitMs);
+        windowManager_.kill();
+        windowManager_.waitForFinished();
+        server_.reset();
+        scratch_.reset();
+    }
+
+    // A folder dropped from a file manager: the drop is finished as the protocol asks, the first
+    // folder's data file is put back and the program goes on in the dropped one.
+    void aFolderDroppedFromAFileManager() {
+        fs::create_directory(Folder("dropped"));
+        fs::current_path(Folder("dropped"));
+        testing::WriteProgramFolder();
+        Start();
+        const QString window = Window(kMainWindow);
+        TypeAndApply(window, QStringLiteral("Hello"));
+        QVERIFY(
+            testing::Eventually([this] { return DataFile() == AppliedData("Hello"); }, kWaitMs));
+
+        const QRect frame = Frame(window);
+        const QPoint over = frame.center();
+        QVERIFY2(Client(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(XDND_DROP), window, QString::number(over.x()),
+                         QString::number(over.y()), Path(Folder("dropped"))})
+                     .has_value(),
+                 "the drop was not finished");
+        QVERIFY(testing::Eventually([this] { return DataFile() == kStartUp; }, kWaitMs));
+        TypeAndApply(Window(kMainWindow), QStringLiteral("Dropped"));
+        QVERIFY(testing::Eventually(
+            [this] { return DataFile("dropped") == AppliedData("Dropped"); }, kWaitMs));
+        QCOMPARE(program_.state(), QProcess::Running);
+    }
+
+    // The help window opens beside the main window, wholly on the screen; either window comes
+    // to the front when the user brings it there, and the logo stays in reach for its data view.
+    void theHelpWindowUnderAWindowManager() {
+        Start();
+        const QString main = Window(kMainWindow);
+        QVERIFY(Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main})
+                    .has_value());
+        Xdotool({QStringLiteral("key"), QStringLiteral("F1")});
+        const QString help = Window(QStringLiteral("^Tavrel Program Description Quick Help$"));
+        QVERIFY(!help.isEmpty());
+        QVERIFY(testing::Eventually(
+            [&] { return !Frame(help).intersects(Frame(main)) && Screen().contains(Frame(help)); },
+            kWaitMs));
+        QVERIFY(Client(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), help, QStringLiteral("_NET_WM_STATE")})
+                    .value_or(QByteArray())
+                    .contains("_NET_WM_STATE_SKIP_TASKBAR"));
+
+        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
+        QVERIFY(testing::Eventually([&] { return Stacking().last() == main; }, kWaitMs));
+        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), help});
+        QVERIFY(testing::Eventually([&] { return Stacking().last() == help; }, kWaitMs));
+
+        Click(main, Twips(3000 + 900, 120 + 450), 2);
+        QVERIFY(testing::Eventually(
+            [&] {
+                return Xdotool({QStringLiteral("getwindowname"), help})
+                    .value_or(QByteArray())
+                    .startsWith("Tavrel Program Description: Viewing txtData");
+            },
+            kWaitMs));
+    }
+
+    // The calculator preview, opened with the window at the screen's right edge, stays wholly on
+    // the screen and leaves the buttons clear: a click on Apply applies.
+    void thePreviewAtTheScreensEdge() {
+        Start();
+        const QString main = Window(kMainWindow);
+        Xdotool({QStringLiteral("windowmove"), main, QString::number(Screen().width() - 340),
+                 QStringLiteral("300")});
+        QVERIFY(testing::Eventually([&] { return Frame(main).right() >= Screen().right() - 10; },
+                                    kWaitMs));
+        Type(main, QStringLiteral("Hello"));
+        Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+p")});
+        const QString preview = Window(QStringLiteral("^Calculator preview$"));
+        QVERIFY(!preview.isEmpty());
+        const QRect shown = Frame(preview);
+        QVERIFY2(Screen().contains(shown) && !shown.intersects(Frame(main)),
+                 qPrintable(QStringLiteral("preview at %1,%2 %3x%4")
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())));
+        Click(main, Twips(3840 + 577, 1680 + 187));
+        QVERIFY(
+            testing::Eventually([this] { return DataFile() == AppliedData("Hello"); }, kWaitMs));
+    }
+
+    // Orca speaks what the program announces: an Apply refused as too long, with its error
+    // caption, a good Apply, and the preview's words as it opens.
+    void orcaSpeaksTheOutcomes() {
+        const fs::path spoken = Root() / "spoken";
+        Start({QStringLiteral(WITH_ORCA), Path(spoken)});
+        const QString main = Window(kMainWindow);
+        const auto said = [&] { return QByteArray::fromStdString(ReadBytes(spoken)); };
+        const auto heard = [&](const char *words) {
+            if (testing::Eventually([&] { return said().contains(words); }, kWaitMs)) {
+                return true;
+            }
+            qWarning().noquote() << "Orca said:\n" << said();
+            return false;
+        };
+        // Orca echoes each key and stops speaking at the next: Enter comes once it has caught up.
+        const auto apply = [&](const QString &text) {
+            Type(main, text);
+            QByteArray before;
+            while (testing::Eventually([&] { return said() != before; }, 500)) {
+                before = said();
+            }
+            Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        };
+        apply(QString(17, QLatin1Char('W'))); // the last one crosses the line
+        QVERIFY(heard("102 of 100 width units: too wide."));
+        QVERIFY(heard("Description too long"));
+        QVERIFY(heard("Not applied: the description is wider than 100 units"));
+        apply(QStringLiteral("Hello"));
+        QVERIFY(heard("Applied: Tavrel's next program carries the description."));
+        QCOMPARE(DataFile(), AppliedData("Hello"));
+        Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+p")});
+        QVERIFY(heard("Calculator preview: fits"));
+        Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        QVERIFY(program_.waitForFinished(kWaitMs));
+        QCOMPARE(DataFile(), kStartUp);
+    }
+};
+
+} // namespace tavrelpd
+
+QTEST_GUILESS_MAIN(tavrelpd::RealClientsTest)
+#include "test_real_clients.moc"
