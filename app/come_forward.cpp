@@ -38,13 +38,28 @@ void CompleteStartup(const std::string &startupId) {
     xcb_flush(connection);
 }
 
+// A Wayland window comes forward with a token from the desktop: Wayland's own, or the startup id,
+// where Debian's launchers (GIO, gtk-launch) pass the Wayland token. Qt's Wayland windows take it
+// from the environment when they ask to be activated; no token of an earlier request is reused.
+// An X11 window needs none.
+bool PassOnToken(const Tokens &tokens) {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) {
+        return true;
+    }
+    const std::string &token =
+        tokens.activationToken.empty() ? tokens.startupId : tokens.activationToken;
+    if (token.empty()) {
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        return false;
+    }
+    qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
+    return true;
+}
+
 } // namespace
 
 void ComeForward(QWidget &window, const Tokens &tokens, std::function<void(Answer)> answer) {
-    // Qt's Wayland windows take their activation token from here when they ask to be activated.
-    if (!tokens.activationToken.empty() && QGuiApplication::platformName() == "wayland") {
-        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(tokens.activationToken));
-    }
+    const bool withToken = PassOnToken(tokens);
     CompleteStartup(tokens.startupId);
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
@@ -54,12 +69,16 @@ void ComeForward(QWidget &window, const Tokens &tokens, std::function<void(Answe
     auto *look = new QTimer(&window);
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
-    QObject::connect(look, &QTimer::timeout, &window, [&window, look, waited, answer] {
+    QObject::connect(look, &QTimer::timeout, &window, [&window, look, waited, answer, withToken] {
         if (window.isActiveWindow()) {
             look->deleteLater();
             answer(Answer::Raised);
         } else if (waited->elapsed() >= kActiveWithinMs) {
             look->deleteLater();
+            if (!withToken) {
+                answer(Answer::NoToken);
+                return;
+            }
             QApplication::alert(&window);
             answer(Answer::Asked);
         }

@@ -203,7 +203,18 @@ Reply AskToComeForward(const std::string &socketPath, const Tokens &tokens) {
         reply.append(buffer, static_cast<std::size_t>(got));
     }
     const std::optional<Answer> answer = ReadAnswer(reply);
-    return !answer ? Reply::NoAnswer : *answer == Answer::Raised ? Reply::Raised : Reply::Flashed;
+    if (!answer) {
+        return Reply::NoAnswer;
+    }
+    switch (*answer) {
+    case Answer::Raised:
+        return Reply::Raised;
+    case Answer::Asked:
+        return Reply::Asked;
+    case Answer::NoToken:
+        return Reply::NoToken;
+    }
+    return Reply::NoAnswer;
 }
 
 } // namespace tavrelpd

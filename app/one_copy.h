@@ -50,7 +50,8 @@ LockResult LockFolder(const std::string &folder, int waitMs = 0);
 // What came of a second copy's request.
 enum class Reply {
     Raised,     // the first copy's window is in front
-    Flashed,    // the desktop kept it where it was; it flashes instead
+    Asked,      // it asked the desktop to bring its window forward
+    NoToken,    // on Wayland, the desktop gave no token to bring it forward with
     NoAnswer,   // nothing answered, or not in time
     NotBelieved // a process of another user's answered in its place
 };

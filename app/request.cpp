@@ -49,16 +49,27 @@ std::optional<Tokens> ReadRequest(std::string_view line) {
                   startup == kNone ? "" : std::string(startup)};
 }
 
+namespace {
+
+constexpr std::pair<Answer, std::string_view> kAnswerLines[] = {
+    {Answer::Raised, "raised\n"}, {Answer::Asked, "asked\n"}, {Answer::NoToken, "no-token\n"}};
+
+} // namespace
+
 std::string AnswerLine(Answer answer) {
-    return answer == Answer::Raised ? "raised\n" : "asked\n";
+    for (const auto &[each, line] : kAnswerLines) {
+        if (each == answer) {
+            return std::string(line);
+        }
+    }
+    return {};
 }
 
 std::optional<Answer> ReadAnswer(std::string_view line) {
-    if (line == "raised\n") {
-        return Answer::Raised;
-    }
-    if (line == "asked\n") {
-        return Answer::Asked;
+    for (const auto &[answer, each] : kAnswerLines) {
+        if (each == line) {
+            return answer;
+        }
     }
     return std::nullopt;
 }

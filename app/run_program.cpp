@@ -67,9 +67,12 @@ std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse
     case Reply::Raised:
         return Say(kEndedWell,
                    works + "; it was asked to come forward, and its window is in front");
-    case Reply::Flashed:
-        return Say(kEndedWell, works + "; it was asked to come forward, but the desktop keeps its "
-                                       "window where it is, so it flashes it instead");
+    case Reply::Asked:
+        return Say(kEndedWell, works + "; it was asked to come forward, and asked the desktop to "
+                                       "bring it forward");
+    case Reply::NoToken:
+        return Say(kEndedWell, works + "; it was asked to come forward, but its window could not "
+                                       "be brought forward: the desktop gave no token");
     case Reply::NotBelieved:
         unanswered = "; a process of another user's answered in its place, and was not believed";
         return std::nullopt;

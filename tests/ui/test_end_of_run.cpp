@@ -917,6 +917,45 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
     }
 
+    // On Wayland a window comes forward only with a token from the desktop, which Debian's
+    // launchers pass as the startup id; a second copy says what was done and claims no more.
+    void secondCopyOnWaylandSaysWhatWasDone_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no token") << QString() << QString() << "the desktop gave no token";
+        QTest::newRow("Wayland's token") << "XDG_ACTIVATION_TOKEN"
+                                         << "token-1"
+                                         << "and asked the desktop to bring it forward";
+        QTest::newRow("a launcher's token as the startup id")
+            << "DESKTOP_STARTUP_ID"
+            << "token-2"
+            << "and asked the desktop to bring it forward";
+    }
+
+    void secondCopyOnWaylandSaysWhatWasDone() {
+        testing::Weston compositor;
+        if (!compositor.Running()) {
+            if (qEnvironmentVariableIsSet("TAVRELPD_REQUIRE_DISPLAYS")) {
+                QFAIL("weston with Qt's Wayland plugin does not start");
+            }
+            QSKIP("needs weston with Qt's Wayland plugin");
+        }
+        compositor.Enter(environment_);
+        environment_.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment_.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        StartApplied();
+        QFETCH(QString, token);
+        if (!token.isEmpty()) {
+            QFETCH(QString, value);
+            environment_.insert(token, value);
+        }
+        const auto [status, told] = RunASecondCopy();
+        QCOMPARE(status, 0);
+        QFETCH(QString, said);
+        QVERIFY2(told.contains(said.toUtf8()) && !told.contains("flash"), told);
+    }
+
     // A second copy brings a minimised window back.
     void secondCopyRestoresAMinimisedWindow() {
         StartApplied({QStringLiteral("--on-input=minimise")});
