@@ -152,6 +152,10 @@ WindowEnded RunWindow(Run &run, char *argv[], const std::function<void(frmTavrel
     QObject::connect(&window, &frmTavrelPD::writeFailed, &window, [](const QString &reason) {
         Tell("Apply could not write tavrel.dat: " + reason.toStdString());
     });
+    QObject::connect(&window, &frmTavrelPD::recentNotRemembered, &window, [] {
+        Tell("the settings file cannot be written, so no description is remembered for the next "
+             "runs");
+    });
     // Another folder ends this run as Exit does; the next begins there once this one is settled.
     std::optional<std::string> nextFolder;
     // A folder that cannot be worked in is refused before this run ends for it.

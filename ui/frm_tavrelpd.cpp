@@ -7,6 +7,7 @@
 #include "help_tables.h"
 #include "picture_box.h"
 #include "pictures.h"
+#include "read_watch.h"
 #include "shell_preview.h"
 #include "twips.h"
 #include "width_meter.h"
@@ -16,10 +17,13 @@
 
 #include <QAccessible>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStringListModel>
 #include <QTimer>
 
 #include <algorithm>
@@ -189,6 +194,9 @@ void frmTavrelPD::CreateControls() {
             &frmTavrelPD::ShowBoxMenu);
     txtNewDscrptn_->installEventFilter(this);
     setAcceptDrops(true);
+    CreateRecentCompleter();
+    readWatch_ = new ReadWatch(this);
+    connect(readWatch_, &ReadWatch::opened, this, &frmTavrelPD::ShowOpened);
 
     QLabel *imgTI86 = NewPicture(*this, "imgTI86", tr("Calculator"));
     PlaceInTwips(*imgTI86, 120, 1320, 540, 525);
@@ -337,6 +345,10 @@ void frmTavrelPD::ApplyClicked() {
                                                    .arg(QString::fromStdString(failed.reason)));
             },
             [&](const Written &) {
+                readWatch_->Watch();
+                if (!description.bytes.empty()) {
+                    SaveRecent(recent_.Add(txtNewDscrptn_->text()));
+                }
                 if (HelpIsOpen() && frmHelp_->InDataView()) {
                     frmHelp_->RefreshDataView(run_.DataText());
                 }
@@ -353,7 +365,7 @@ void frmTavrelPD::ApplyClicked() {
                 }
             },
         },
-        run_.Apply(description.bytes));
+        readWatch_->Own([&] { return run_.Apply(description.bytes); }));
 }
 
 // The outcome in the meter's place for a moment; its whole reason in the box's tool tip and its
@@ -418,6 +430,10 @@ void frmTavrelPD::ShowBoxMenu(const QPoint &where) {
         menu->addAction(tr("Choose Tavrel's Folder..."), this, &frmTavrelPD::ChooseFolder);
     choose->setShortcut(QKeySequence::Open);
     choose->setObjectName(QStringLiteral("actChooseFolder"));
+    QAction *forget = menu->addAction(tr("Forget Recent Descriptions"), this,
+                                      [this] { SaveRecent(recent_.Forget()); });
+    forget->setObjectName(QStringLiteral("actForgetRecent"));
+    forget->setEnabled(!recent_.List().isEmpty());
     QAction *about =
         menu->addAction(tr("About Tavrel Program Description"), this, [this] { ShowAbout(*this); });
     about->setObjectName(QStringLiteral("actAbout"));
@@ -458,7 +474,50 @@ bool frmTavrelPD::TakeDrop(QEvent *event) {
 
 // The box would take a dropped folder's path for text; the window takes the folder instead.
 bool frmTavrelPD::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == txtNewDscrptn_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        OfferRecent();
+        return true;
+    }
     return watched == txtNewDscrptn_ && TakeDrop(event);
+}
+
+// The descriptions applied before, offered as the user types their start, most recent first.
+void frmTavrelPD::CreateRecentCompleter() {
+    recentCompleter_ = new QCompleter(new QStringListModel(recent_.List(), this), this);
+    recentCompleter_->setObjectName(QStringLiteral("cmpRecent"));
+    recentCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
+    recentCompleter_->setCompletionMode(QCompleter::PopupCompletion);
+    recentCompleter_->setModelSorting(QCompleter::UnsortedModel);
+    recentCompleter_->setMaxVisibleItems(RecentDescriptions::kKept);
+    txtNewDscrptn_->setCompleter(recentCompleter_);
+}
+
+// Down offers the recent descriptions that start as the box does, or all of them.
+void frmTavrelPD::OfferRecent() {
+    recentCompleter_->setCompletionPrefix(txtNewDscrptn_->text());
+    if (recentCompleter_->completionCount() == 0) {
+        recentCompleter_->setCompletionPrefix(QString());
+    }
+    if (recentCompleter_->completionCount() > 0) {
+        recentCompleter_->complete();
+    }
+}
+
+void frmTavrelPD::SaveRecent(bool saved) {
+    static_cast<QStringListModel *>(recentCompleter_->model())->setStringList(recent_.List());
+    if (!saved && !toldRecentNotRemembered_) {
+        toldRecentNotRemembered_ = true;
+        emit recentNotRemembered();
+    }
+}
+
+// Some program opened the file that the last Apply wrote; which one, inotify does not say.
+void frmTavrelPD::ShowOpened(const QDateTime &when) {
+    widthMeter_->ShowNotice(tr("read at %1").arg(when.toString(QStringLiteral("HH:mm"))),
+                            tr("another program opened tavrel.dat at %1 (probably Tavrel)")
+                                .arg(when.toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void frmTavrelPD::dragEnterEvent(QDragEnterEvent *event) {
@@ -529,7 +588,7 @@ void frmTavrelPD::showEvent(QShowEvent *event) {
 // without its own close handling. Only a data file that cannot be put back keeps the window
 // open, for the user to make room and try again: ending would lose its start-up content.
 void frmTavrelPD::closeEvent(QCloseEvent *event) {
-    if (run_.HasEnded() || run_.UserEnds()) {
+    if (run_.HasEnded() || readWatch_->Own([this] { return run_.UserEnds(); })) {
         event->accept();
         emit runEnded();
         return;

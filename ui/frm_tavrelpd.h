@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frm_help.h"
+#include "recent_descriptions.h"
 
 #include "run_control.h"
 
@@ -9,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QCompleter;
+class QDateTime;
 class QLabel;
 class QLineEdit;
 class QMimeData;
@@ -17,6 +20,7 @@ class QPushButton;
 namespace tavrelpd {
 
 class PictureBox;
+class ReadWatch;
 class ShellPreview;
 class WidthMeter;
 
@@ -51,6 +55,9 @@ signals:
     void writeFailed(const QString &reason);
     // The user chose another folder to work in: the run here is to end, and one there to begin.
     void folderChosen(const QString &folder);
+    // The settings could not be written, so no description is remembered for the next runs;
+    // told once.
+    void recentNotRemembered();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -75,6 +82,10 @@ private:
     void TogglePreview();
     void ShowPreview();
     void ShowBoxMenu(const QPoint &where);
+    void CreateRecentCompleter();
+    void OfferRecent();
+    void SaveRecent(bool saved);
+    void ShowOpened(const QDateTime &when);
     static QString DroppedFolder(const QMimeData *dropped);
     bool TakeDrop(QEvent *event);
     bool HelpIsOpen() const;
@@ -97,6 +108,10 @@ private:
     QString boxTip_;     // where the program works, and what else the user should know of it
     QString outcomeTip_; // the last outcome's whole reason, until the next edit or Apply
     QLabel *imgPD_;
+    RecentDescriptions recent_;
+    QCompleter *recentCompleter_ = nullptr;
+    bool toldRecentNotRemembered_ = false;
+    ReadWatch *readWatch_;
 };
 
 } // namespace tavrelpd

@@ -7,8 +7,10 @@
 #include "tavrelpd/width_measure.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace tavrelpd {
 namespace {
@@ -44,6 +46,7 @@ WidthMeter::WidthMeter(QLineEdit &box, const QString &hint) : QLabel(&box), box_
     connect(&box_, &QLineEdit::textEdited, this, [this] {
         ownText_ = false;
         reason_.clear();
+        notice_.clear();
     });
     box_.installEventFilter(this);
     Update();
@@ -62,8 +65,19 @@ void WidthMeter::HoldOwnText(const QString &action) {
 
 void WidthMeter::ShowOutcome(const QString &shown, const QString &reason, bool failed) {
     reason_ = reason;
+    notice_.clear();
     Show(shown, QString(), failed ? Ink::Warning : Ink::Text);
     outcome_.start();
+}
+
+void WidthMeter::ShowNotice(const QString &shown, const QString &whole) {
+    const bool news = shown != notice_;
+    notice_ = shown;
+    noticeWhole_ = whole;
+    Update();
+    if (news) {
+        Announce(shown);
+    }
 }
 
 // The reading of the box as it now is. Typing, or the end of an outcome's time, brings it back.
@@ -79,6 +93,10 @@ void WidthMeter::Update() {
         return;
     }
     unsetCursor();
+    if (!notice_.isEmpty()) {
+        Show(notice_, notice_ + QLatin1Char('.'), Ink::Text);
+        return;
+    }
     if (description.isEmpty()) {
         reading_ = Reading::None;
         Show(QString(), QString(), Ink::Muted);
@@ -133,6 +151,18 @@ void WidthMeter::Describe() {
         description != box_.accessibleDescription()) {
         box_.setAccessibleDescription(description);
     }
+}
+
+// A notice's whole text comes ahead of the meter's usual tip.
+bool WidthMeter::event(QEvent *event) {
+    if (event->type() == QEvent::ToolTip && !notice_.isEmpty()) {
+        const QString usual = toolTip();
+        QToolTip::showText(
+            static_cast<QHelpEvent *>(event)->globalPos(),
+            usual.isEmpty() ? noticeWhole_ : noticeWhole_ + QStringLiteral("\n\n") + usual, this);
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 // The meter keeps to the box's right end when the box changes size.

@@ -32,12 +32,17 @@ public:
     // description, for screen readers, until the next edit or outcome.
     void ShowOutcome(const QString &shown, const QString &reason, bool failed);
 
+    // A notice in the reading's place until the next edit or outcome, with its whole text in the
+    // meter's tool tip; a screen reader is told of it as it comes.
+    void ShowNotice(const QString &shown, const QString &whole);
+
     static constexpr int kOutcomeShownMs = 4000;
 
 signals:
     void clicked();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -57,6 +62,8 @@ private:
     QString spoken_;
     QString reason_; // of the last outcome, until the next edit
     QString action_; // offered while the box holds the program's own text
+    QString notice_; // shown in the reading's place until the next edit or outcome
+    QString noticeWhole_;
     bool ownText_ = false;
     Ink ink_ = Ink::Muted;
     Reading reading_ = Reading::None;

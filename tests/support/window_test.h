@@ -73,6 +73,8 @@ class WindowFixture {
 public:
     void SetUp() {
         scratch_ = std::make_unique<ScratchDirectory>();
+        // Settings of the test's own, so that no test offers another's descriptions.
+        qputenv("XDG_CONFIG_HOME", (scratch_->path() / "config").c_str());
         WriteProgramFolder();
         Module1::Reset();
     }

@@ -956,6 +956,20 @@ private slots:
         QVERIFY2(told.contains(said.toUtf8()) && !told.contains("flash"), told);
     }
 
+    // Settings that cannot be written remember no description; standard error says so once,
+    // however many Applies there are, and each Apply still writes.
+    void unwritableSettingsAreToldOnce() {
+        testing::WriteBytes(Root() / "config-file", "not a folder");
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(Root() / "config-file"));
+        StartApplied({QStringLiteral("--on-input=apply")});
+        Say("");
+        QVERIFY(WaitForOutput("applied"));
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QCOMPARE(StandardError().count("no description is remembered"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+    }
+
     // A second copy brings a minimised window back.
     void secondCopyRestoresAMinimisedWindow() {
         StartApplied({QStringLiteral("--on-input=minimise")});

@@ -13,7 +13,9 @@
 #include "pixels.h"
 #include "window_test.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -702,6 +705,91 @@ private slots:
         QTest::keySequence(&window(), QKeySequence(Qt::CTRL | Qt::Key_P));
         window().Help().ShowHelp();
         QTRY_VERIFY(!preview->isVisible());
+    }
+
+    // The descriptions applied before come back in the next run: typing their start, or Down,
+    // offers them, most recent first and each once; the box's menu forgets them all.
+    void recentDescriptionsComeBackInTheNextRun() {
+        fixture_.Open();
+        for (const char *applied : {"Sunset over hills", "Sunrise", "Sunset over hills"}) {
+            applyText(QString::fromLatin1(applied));
+        }
+        fixture_.Open();
+        const auto offered = [this] {
+            QCompleter *completer = box()->completer();
+            QStringList shown;
+            if (completer->popup()->isVisible()) {
+                for (int row = 0; row < completer->completionCount(); ++row) {
+                    completer->setCurrentRow(row);
+                    shown << completer->currentCompletion();
+                }
+            }
+            return shown;
+        };
+        QTRY_VERIFY(box()->hasFocus());
+        QTest::keyClicks(box(), QStringLiteral("sun"));
+        QTRY_COMPARE(offered(), QStringList({"Sunset over hills", "Sunrise"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        box()->clear();
+        QTest::keyClick(box(), Qt::Key_Down);
+        QTRY_COMPARE(offered(), QStringList({"Sunset over hills", "Sunrise"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+        QContextMenuEvent opened(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                 box()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box(), &opened);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        menu->findChild<QAction *>(QStringLiteral("actForgetRecent"))->trigger();
+        menu->close();
+        fixture_.Open();
+        QTRY_VERIFY(box()->hasFocus());
+        QTest::keyClicks(box(), QStringLiteral("sun"));
+        QTest::qWait(100);
+        QVERIFY(!box()->completer()->popup()->isVisible());
+    }
+
+    // Once an Apply has written the file, another program opening it shows in the meter's place,
+    // with the time; the program's own opens of it, at the next Apply and at the end, do not.
+    void anotherProgramsReadOfTheFileIsShown_data() {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("another program reads it") << "read" << true;
+        QTest::newRow("the next Apply") << "apply" << false;
+        QTest::newRow("the program's own end") << "end" << false;
+    }
+
+    void anotherProgramsReadOfTheFileIsShown() {
+        QFETCH(QString, after);
+        OpenWithItsEnd();
+        applyText(QStringLiteral("Hello"));
+        auto *meter = fixture_.In<QLabel>("lblWidthMeter");
+        const auto readAt = [] {
+            return QStringLiteral("read at ") +
+                   QTime::currentTime().toString(QStringLiteral("HH:mm"));
+        };
+        const QString before = readAt();
+        if (after == QStringLiteral("read")) {
+            QProcess reader;
+            reader.start(QStringLiteral("cat"), {QStringLiteral("tavrel.dat")});
+            QVERIFY(reader.waitForFinished());
+        } else if (after == QStringLiteral("apply")) {
+            applyText(QStringLiteral("World"));
+        } else {
+            QTest::mouseClick(fixture_.ExitButton(), Qt::LeftButton);
+            QVERIFY(!window().isVisible());
+        }
+        QFETCH(bool, shown);
+        if (shown) {
+            QTRY_VERIFY(meter->text() == before || meter->text() == readAt());
+            QVERIFY(QAccessible::queryAccessibleInterface(box())
+                        ->text(QAccessible::Description)
+                        .contains(meter->text()));
+        } else {
+            QTest::qWait(200);
+            QVERIFY2(!meter->text().startsWith(QStringLiteral("read at")),
+                     qPrintable(meter->text()));
+        }
     }
 
     void tabVisitsTheControlsInOrder() {
