@@ -126,6 +126,32 @@ std::optional<std::string> WhyNotAFolderToWorkIn(const std::string &folder) {
     return std::nullopt;
 }
 
+// Runs `later` once the window has first been painted, so that it costs the start nothing.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget &window, std::function<void()> later)
+        : QObject(&window), later_(std::move(later)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(later_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> later_;
+};
+
+void AfterFirstPaint(QWidget &window, std::function<void()> later) {
+    new FirstPaint(window, std::move(later));
+}
+
 // How a window's run ended: with this status, and where the user chose to work next, if anywhere.
 struct WindowEnded {
     int status;
@@ -203,8 +229,7 @@ WindowEnded RunWindow(Run &run, char *argv[], const std::function<void(frmTavrel
     const auto watch =
         WatchForADestroyedWindow(window, [&run] { QCoreApplication::exit(run.MustEnd()); });
     if (foundAllThree) {
-        // Once the window is up: remembering costs the start nothing.
-        QTimer::singleShot(0, &window, [&place] { RememberFolder(place.folder); });
+        AfterFirstPaint(window, [&place] { RememberFolder(place.folder); });
     }
     if (whenShown) {
         whenShown(window);

@@ -124,6 +124,7 @@ frmHelp::frmHelp(const QWidget *owner)
     // above it; still part of it, with no taskbar entry of its own.
     SetUpFixedWindow(*this, Qt::Window, 5415, 2085, kQuickHelpCaption);
     KeepOffTheTaskbar(*this);
+    AskForFrameExtents(*this);
 
     bttnToggleHelp_->setObjectName(QStringLiteral("bttnToggleHelp"));
     PlaceInTwips(*bttnToggleHelp_, 120, 40, 1095, 375);

@@ -113,6 +113,7 @@ QString WrappedTip(const QString &text) {
 frmTavrelPD::frmTavrelPD(RunControl &run, LoadedFolder folder) : run_(run) {
     setObjectName(QStringLiteral("frmTavrelPD"));
     SetUpFixedWindow(*this, Qt::Window, 5070, 2115, kCaption);
+    AskForFrameExtents(*this); // answered while the controls are made
     CreateControls();
     CreateShortcuts();
     InitHelpTables();

@@ -5,13 +5,14 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
 
-#include <chrono>
 #include <cstdlib>
+#include <optional>
 
 namespace tavrelpd {
 namespace {
@@ -35,52 +36,50 @@ bool Supports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t atom) 
     return supported;
 }
 
-// The frame that an X11 window manager will put around a window not yet shown, as it answers
-// _NET_REQUEST_FRAME_EXTENTS: left, right, top and bottom, in device pixels.
-QMargins RequestedFrameExtents(QWidget &window) {
+// The frame that an X11 window manager said, in _NET_FRAME_EXTENTS, it will put around a window
+// not yet shown: left, right, top and bottom, in device pixels; none where it has not said yet.
+std::optional<QMargins> ToldFrameExtents(QWidget &window) {
     xcb_connection_t *connection = X11Connection();
     if (connection == nullptr) {
-        return {};
+        return std::nullopt;
     }
-    const xcb_window_t root = X11Root(connection);
-    const xcb_atom_t request = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = X11Atom(connection, "_NET_FRAME_EXTENTS");
-    if (!Supports(connection, root, request)) {
-        return {};
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), extents,
+                         XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    std::optional<QMargins> margins;
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto *sides = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        margins = QMargins{static_cast<int>(sides[0]), static_cast<int>(sides[2]),
+                           static_cast<int>(sides[1]), static_cast<int>(sides[3])};
     }
-    const auto client = static_cast<xcb_window_t>(window.winId());
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = client;
-    message.type = request;
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
-    // The window manager answers at once; one that does not in a moment is not waited for.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (std::chrono::steady_clock::now() < deadline) {
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, client, extents, XCB_ATOM_CARDINAL, 0, 4),
-            nullptr);
-        if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
-            const auto *sides = static_cast<const uint32_t *>(xcb_get_property_value(reply));
-            const QMargins margins{static_cast<int>(sides[0]), static_cast<int>(sides[2]),
-                                   static_cast<int>(sides[1]), static_cast<int>(sides[3])};
-            std::free(reply);
-            return margins;
-        }
-        std::free(reply);
-        QThread::msleep(2);
-    }
-    return {};
+    std::free(reply);
+    return margins;
 }
 
-// The margins of a window's frame in device-independent pixels, as the window manager says it
-// will put them around the window: asked of it, for Qt knows them only once the window is framed.
+// The frame extents once told: at once for a window that asked well before its showing, within
+// a moment for one shown as soon as made. A window manager that does not answer is not waited for.
+QMargins AwaitFrameExtents(QWidget &window) {
+    xcb_connection_t *connection = X11Connection();
+    if (connection == nullptr || !Supports(connection, X11Root(connection),
+                                           X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS"))) {
+        return {};
+    }
+    const QDeadlineTimer deadline(100);
+    std::optional<QMargins> told = ToldFrameExtents(window);
+    while (!told && !deadline.hasExpired()) {
+        QThread::msleep(1);
+        told = ToldFrameExtents(window);
+    }
+    return told.value_or(QMargins());
+}
+
+// The margins of a window's frame in device-independent pixels, as the window manager said it
+// will put them around the window, for Qt knows them only once the window is framed.
 QMargins ExpectedFrameMargins(QWidget &window) {
-    const QMargins device = RequestedFrameExtents(window);
+    const QMargins device = AwaitFrameExtents(window);
     const qreal scale = window.devicePixelRatioF();
     return QMargins(qRound(device.left() / scale), qRound(device.top() / scale),
                     qRound(device.right() / scale), qRound(device.bottom() / scale));
@@ -133,6 +132,29 @@ void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int 
                           Qt::MSWindowsFixedSizeDialogHint);
     window.setFixedSize(TwipsSize(widthTwips, heightTwips));
     window.setWindowTitle(caption);
+}
+
+// Asked with _NET_REQUEST_FRAME_EXTENTS as the window is made; the window manager answers at
+// once, so the answer is there by the window's first showing, which never waits for it.
+void AskForFrameExtents(QWidget &window) {
+    xcb_connection_t *connection = X11Connection();
+    if (connection == nullptr) {
+        return;
+    }
+    const xcb_window_t root = X11Root(connection);
+    const xcb_atom_t request = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    if (!Supports(connection, root, request)) {
+        return;
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window.winId());
+    message.type = request;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
 }
 
 void CentreOnScreen(QWidget &window) {

@@ -10,6 +10,9 @@ namespace tavrelpd {
 void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int heightTwips,
                       const QString &caption);
 
+// Asks the window manager what frame it will put around the window, for placing it later.
+void AskForFrameExtents(QWidget &window);
+
 // Centres the window's frame on its screen, as the window will be framed, from its first showing.
 void CentreOnScreen(QWidget &window);
 
