@@ -188,6 +188,7 @@ std::variant<std::unique_ptr<Guardian>, std::string> Guardian::Start(const AppSt
     FileDescriptor reading(ends[0]);
     FileDescriptor writing(ends[1]);
     const pid_t program = ::getpid();
+    state.txtTavrel.KeepInChildren(); // all the guardian reads of the texts
     const pid_t child = ::fork();
     if (child < 0) {
         return std::string("cannot start its guardian: ") + std::strerror(errno);

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# Start-up cost of the program beside a bare Qt window of the same size: the median time from the
-# start of the process until its own window is mapped, and the median peak memory, over several
-# runs on an Xvfb display of its own, each run in a scratch copy of sample/. Build first with
-# tools/test.sh; then: bash bench/startup.sh [RUNS [PROGRAM...]]
-# The programs (the baseline, then the program, or the ones given: two builds, say) are started
-# in turn within each round, so that they meet the same conditions and their medians can be set
-# side by side.
+# Start-up cost of the program beside a bare Qt window of the same size and widgets: the time from
+# the start of the process until its own window is mapped, and the peak memory of the program and
+# its guardian together, over several runs on an Xvfb display of its own, each run in a scratch
+# copy of sample/. Build first with tools/test.sh; then:
+#   bash bench/startup.sh [RUNS [PROGRAM...]]
+# WM=openbox runs them under that window manager; TEMPLATE_MB=200 gives the folder's template that
+# many megabytes more, for what a large template costs the program and its guardian. The programs (the baseline, then the program,
+# or the ones given: two builds, say) run in turn within each round, in the other order every
+# second round, so that they meet the same conditions; each is set beside the baseline by the
+# median of the ratios of its paired runs, with the mean, median and range of its times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing_packages xvfb
+install_missing_packages xvfb ${WM:-}
 
 runs=${1:-15}
 build=$(realpath "${BUILD:-build}")
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+manager=
+trap 'kill "$xvfb" $manager 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The server picks a free display itself and tells its number once it listens.
 exec {told}<> <(:)
@@ -22,6 +26,11 @@ Xvfb -displayfd "$told" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2
 xvfb=$!
 read -r -t 10 -u "$told" number || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=:$number
+if [ -n "${WM:-}" ]; then
+    "$WM" > "$work/wm.log" 2>&1 &
+    manager=$!
+    sleep 1
+fi
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
@@ -29,6 +38,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 measure() {
     local program=$1 folder="$work/run"
     rm -rf "$folder" && cp -r sample "$folder"
+    if [ -n "${TEMPLATE_MB:-}" ]; then
+        head -c "$((TEMPLATE_MB << 20))" /dev/zero | tr '\0' x >> "$folder/TavrelPD.dat"
+    fi
     (cd "$folder" && "$build/bench/launch_until_mapped" "$program")
 }
 
@@ -41,19 +53,36 @@ else
     programs+=("$build/app/tavrelpd")
 fi
 for index in "${!programs[@]}"; do : > "$work/$index"; done
-for _ in $(seq "$runs"); do
-    for index in "${!programs[@]}"; do
+for round in $(seq "$runs"); do
+    order=("${!programs[@]}")
+    if [ $((round % 2)) -eq 0 ]; then
+        order=($(printf '%s\n' "${order[@]}" | tac))
+    fi
+    for index in "${order[@]}"; do
         measure "${programs[$index]}" >> "$work/$index"
     done
 done
 
-printf '%d runs each, medians\n%-40s %16s %16s %12s %12s\n' "$runs" "" "to mapped (ms)" \
-    "peak RSS (MiB)" "x baseline" "+ MiB"
+printf '%d runs each%s%s\n%-34s %9s %9s %17s %11s %11s %11s %8s\n' "$runs" \
+    "${WM:+, under $WM}" "${TEMPLATE_MB:+, a template of $TEMPLATE_MB MB more}" "" "median" "mean" \
+    "range (ms)" "x baseline" "peak (MiB)" "guardian" "+ MiB"
 for index in "${!programs[@]}"; do
-    read -r ms < <(cut -d' ' -f1 "$work/$index" | median)
-    read -r kib < <(cut -d' ' -f2 "$work/$index" | median)
-    if [ "$index" -eq 0 ]; then base_ms=$ms; base_kib=$kib; fi
-    awk -v name="${programs[$index]#"$PWD/"}" -v ms="$ms" -v kib="$kib" -v base="$base_ms" \
-        -v basekib="$base_kib" \
-        'BEGIN { printf "%-40s %16.2f %16.1f %11.3fx %12.2f\n", name, ms, kib / 1024, ms / base, (kib - basekib) / 1024 }'
+    paste -d' ' "$work/0" "$work/$index" | awk -v name="${programs[$index]#"$PWD/"}" '
+        function median(values, count,    sorted, i, j, t) {
+            for (i = 1; i <= count; i++) sorted[i] = values[i]
+            for (i = 2; i <= count; i++)
+                for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
+                    t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t
+                }
+            return (count % 2) ? sorted[(count + 1) / 2] : (sorted[count / 2] + sorted[count / 2 + 1]) / 2
+        }
+        { n++; ms[n] = $4; ratio[n] = $4 / $1; kib[n] = $5; guard[n] = $6; all[n] = $5 + $6
+          baseall[n] = $2 + $3; sum += $4
+          if (n == 1 || $4 < low) low = $4
+          if (n == 1 || $4 > high) high = $4 }
+        END {
+            printf "%-34s %9.2f %9.2f %8.2f-%-8.2f %10.3fx %11.1f %11.1f %8.2f\n", name,
+                median(ms, n), sum / n, low, high, median(ratio, n), median(kib, n) / 1024,
+                median(guard, n) / 1024, (median(all, n) - median(baseall, n)) / 1024
+        }'
 done

@@ -61,8 +61,26 @@ WriteResult WriteDataFile(std::string_view bytes, std::optional<FileIdentity> *d
     return ReplaceFile(kDataFileName, bytes, dataFileIs);
 }
 
+const Fingerprint &StartUpFingerprint(AppState &state) {
+    if (!state.txtTavrelPrint) {
+        state.txtTavrelPrint = FingerprintOf(state.txtTavrel);
+    }
+    return *state.txtTavrelPrint;
+}
+
+namespace {
+
+Fingerprint FingerprintOfOwnText(AppState &state, std::string_view bytes) {
+    const std::string_view startUp = state.txtTavrel;
+    return bytes.data() == startUp.data() && bytes.size() == startUp.size()
+               ? StartUpFingerprint(state)
+               : FingerprintOf(bytes);
+}
+
+} // namespace
+
 WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnheard) {
-    const Fingerprint text = FingerprintOf(bytes);
+    const Fingerprint text = FingerprintOfOwnText(state, bytes);
     const std::optional<std::string> unheard =
         state.witness == nullptr ? std::nullopt : state.witness->Before(text);
     const bool heard = !unheard;
@@ -91,7 +109,7 @@ RestoreResult RestoreDataFile(AppState &state) {
         return NotCompared{unread->reason};
     }
     const Fingerprint held = std::get<Fingerprint>(look);
-    if (held == FingerprintOf(state.txtTavrel)) {
+    if (held == StartUpFingerprint(state)) {
         return Untouched{};
     }
     if (!state.txtWritten.Holds(held)) {

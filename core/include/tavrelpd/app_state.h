@@ -55,11 +55,12 @@ public:
 // The one run-time record of the core operations and the main window. Data texts are byte
 // strings exactly as read from their files.
 struct AppState {
-    SharedText txtData;        // what the last Apply wrote, or before any Apply the start-up data
-    SharedText txtTavrelPD;    // the template
-    SharedText txtTavrel;      // the data file as it was at start-up; never changed afterwards
-    std::string txtOldDscrptn; // the marker the description replaces
-    std::string strNoFile;     // the file being read, or the one that failed to load
+    SharedText txtData;     // what the last Apply wrote, or before any Apply the start-up data
+    SharedText txtTavrelPD; // the template
+    SharedText txtTavrel;   // the data file as it was at start-up; never changed afterwards
+    std::optional<Fingerprint> txtTavrelPrint; // its fingerprint, worked out when first needed
+    std::string txtOldDscrptn;                 // the marker the description replaces
+    std::string strNoFile; // the file being read, or the one that failed to load
     WrittenTexts txtWritten;
     std::optional<FileIdentity> dataFileIs; // the file found at start-up, then each one written
     WriteWitness *witness = nullptr;

@@ -86,6 +86,9 @@ WriteResult WriteDataFile(std::string_view bytes,
 // hear of is made only if `evenUnheard`.
 WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnheard = false);
 
+// The start-up content's fingerprint, worked out once: a large file's costs as much as reading it.
+const Fingerprint &StartUpFingerprint(AppState &state);
+
 // Puts the start-up content back if some Apply wrote the data file and the file still holds a
 // text that this run put there.
 RestoreResult RestoreDataFile(AppState &state);

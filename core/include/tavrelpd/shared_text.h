@@ -30,6 +30,13 @@ public:
     std::size_t size() const { return view().size(); }
     bool empty() const { return view().empty(); }
 
+    // This text's bytes go to child processes as well; no other large text's do.
+    void KeepInChildren() const {
+        if (bytes_) {
+            TextAllocator<char>::KeepInChildren(bytes_->data(), bytes_->capacity() + 1);
+        }
+    }
+
     friend bool operator==(const SharedText &text, std::string_view bytes) {
         return text.view() == bytes;
     }
