@@ -175,6 +175,30 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
     SettleForGood(state, place, files);
 }
 
+// Of the texts the guardian reads the start-up content alone: the others, kept from it while it is
+// forked, are not in its memory at all, however large.
+class TextsKeptFromTheGuardian {
+public:
+    explicit TextsKeptFromTheGuardian(const AppState &state) {
+        for (const SharedText *text : {&state.txtData, &state.txtTavrelPD}) {
+            if (text->view().data() != state.txtTavrel.view().data()) {
+                kept_.push_back(text);
+                text->ForChildren(false);
+            }
+        }
+    }
+    ~TextsKeptFromTheGuardian() {
+        for (const SharedText *text : kept_) {
+            text->ForChildren(true);
+        }
+    }
+    TextsKeptFromTheGuardian(const TextsKeptFromTheGuardian &) = delete;
+    TextsKeptFromTheGuardian &operator=(const TextsKeptFromTheGuardian &) = delete;
+
+private:
+    std::vector<const SharedText *> kept_;
+};
+
 } // namespace
 
 std::variant<std::unique_ptr<Guardian>, std::string> Guardian::Start(const AppState &state,
@@ -188,7 +212,7 @@ std::variant<std::unique_ptr<Guardian>, std::string> Guardian::Start(const AppSt
     FileDescriptor reading(ends[0]);
     FileDescriptor writing(ends[1]);
     const pid_t program = ::getpid();
-    state.txtTavrel.KeepInChildren(); // all the guardian reads of the texts
+    const TextsKeptFromTheGuardian kept(state);
     const pid_t child = ::fork();
     if (child < 0) {
         return std::string("cannot start its guardian: ") + std::strerror(errno);

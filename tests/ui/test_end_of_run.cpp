@@ -956,6 +956,21 @@ private slots:
         QVERIFY2(told.contains(said.toUtf8()) && !told.contains("flash"), told);
     }
 
+    // Texts too large for the heap are kept out of the guardian's memory but the start-up
+    // content, which is all it needs to put the file back when the program is killed.
+    void guardianOfLargeTextsPutsTheFileBack() {
+        const std::string filler(3 << 20, 'x');
+        const std::string startUp = filler + testing::kStartUpData;
+        testing::WriteProgramFolder(startUp, filler + testing::kTemplate);
+        Start({});
+        QVERIFY(WaitForOutput("applied"));
+        QVERIFY(DataFile().endsWith(kApplied));
+        QCOMPARE(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
+        ExpectEnded(kCrashed);
+        QTRY_VERIFY_WITH_TIMEOUT(DataFile() == QByteArray::fromStdString(startUp),
+                                 kRestoredWithinMs);
+    }
+
     // Settings that cannot be written remember no description; standard error says so once,
     // however many Applies there are, and each Apply still writes.
     void unwritableSettingsAreToldOnce() {

@@ -30,10 +30,10 @@ public:
     std::size_t size() const { return view().size(); }
     bool empty() const { return view().empty(); }
 
-    // This text's bytes go to child processes as well; no other large text's do.
-    void KeepInChildren() const {
+    // Whether child processes forked from now on get this text's bytes, if it is a large one.
+    void ForChildren(bool theirs) const {
         if (bytes_) {
-            TextAllocator<char>::KeepInChildren(bytes_->data(), bytes_->capacity() + 1);
+            TextAllocator<char>::ForChildren(bytes_->data(), bytes_->capacity() + 1, theirs);
         }
     }
 

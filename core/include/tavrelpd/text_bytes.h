@@ -11,9 +11,9 @@ namespace tavrelpd {
 
 // Memory for data texts. A large text is built in memory of its own, asked for in huge pages:
 // building a text of many megabytes is then a copy, not a fault for every 4 KB page it touches,
-// and giving it back is one call. A child process (the guardian) gets none of that memory unless
-// it is kept for it (KeepInChildren): the guardian needs only the start-up content, and counts
-// only what it has mapped. Smaller texts come from the usual heap.
+// and giving it back is one call; it can be kept from a child process made meanwhile (the
+// guardian, which needs only the start-up content, and is counted by what it has mapped). Smaller
+// texts come from the usual heap.
 template <typename T> class TextAllocator {
 public:
     using value_type = T;
@@ -32,15 +32,16 @@ public:
             throw std::bad_alloc();
         }
         ::madvise(memory, Rounded(bytes), MADV_HUGEPAGE);
-        ::madvise(memory, Rounded(bytes), MADV_DONTFORK);
         return static_cast<T *>(memory);
     }
 
-    // A large text's memory, from `memory` on for `count` elements, goes to child processes too.
-    static void KeepInChildren(const T *memory, std::size_t count) {
+    // Whether child processes forked from now on get the large text's memory that begins at
+    // `memory`, of `count` elements; a small text is always theirs.
+    static void ForChildren(const T *memory, std::size_t count, bool theirs) {
         const std::size_t bytes = count * sizeof(T);
         if (bytes >= kLarge) {
-            ::madvise(const_cast<T *>(memory), Rounded(bytes), MADV_DOFORK);
+            ::madvise(const_cast<T *>(memory), Rounded(bytes),
+                      theirs ? MADV_DOFORK : MADV_DONTFORK);
         }
     }
 
