@@ -181,7 +181,7 @@ class TextsKeptFromTheGuardian {
 public:
     explicit TextsKeptFromTheGuardian(const AppState &state) {
         for (const SharedText *text : {&state.txtData, &state.txtTavrelPD}) {
-            if (text->view().data() != state.txtTavrel.view().data()) {
+            if (!text->SameBytesAs(state.txtTavrel)) {
                 kept_.push_back(text);
                 text->ForChildren(false);
             }

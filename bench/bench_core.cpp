@@ -168,8 +168,8 @@ void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// What one Apply of a 200 MB template holds at its peak, in data texts beyond the template and
-// the start-up content: the old working text and the new one, and nothing else.
+// What one Apply of a 200 MB template holds at its peak, in data texts of its size beyond the
+// template and the start-up content: none, for the text is written from the template's own bytes.
 void ApplyPeakMemory(benchmark::State &state) {
     const tavrelpd::testing::ScratchDirectory folder;
     constexpr std::size_t kSize = 200 << 20;
@@ -209,24 +209,31 @@ void RegisterBenchmarks() {
         ->Unit(benchmark::kMillisecond);
 }
 
-// The usual console table, then every figure set against its baseline of the same size.
+// The usual console table, then every figure set against its baseline of the same size: the
+// ratio of the medians and of the means, where there are repetitions, for a few slow runs show in
+// the mean alone.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            // With repetitions, the median stands for each; other aggregates have no ratio.
+            if (run.aggregate_name == "mean") {
+                means_[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
             if (!run.aggregate_name.empty() && run.aggregate_name != "median") {
                 continue;
             }
-            order_.push_back(run.benchmark_name());
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const std::string name = run.run_name.str();
+            if (times_.count(name) == 0) {
+                order_.push_back(name);
+            }
+            times_[name] = run.GetAdjustedRealTime();
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-28s %12s\n", "benchmark", "x baseline");
+        std::printf("\n%-28s %12s %12s\n", "benchmark", "x baseline", "(means)");
         for (const std::string &name : order_) {
             const std::size_t slash = name.find('/');
             if (slash == std::string::npos) {
@@ -241,7 +248,11 @@ public:
                                                            : family + "Baseline") +
                 name.substr(slash);
             if (const auto found = times_.find(baseline); found != times_.end()) {
-                std::printf("%-28s %12.2f\n", name.c_str(), times_[name] / found->second);
+                std::printf("%-28s %12.2f", name.c_str(), times_[name] / found->second);
+                if (means_.count(name) != 0 && means_.count(baseline) != 0) {
+                    std::printf(" %12.2f", means_[name] / means_[baseline]);
+                }
+                std::printf("\n");
             }
         }
     }
@@ -249,6 +260,7 @@ public:
 private:
     std::vector<std::string> order_;
     std::map<std::string, double> times_;
+    std::map<std::string, double> means_;
 };
 
 } // namespace

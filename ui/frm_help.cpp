@@ -208,7 +208,7 @@ void frmHelp::ToggleHelp() {
     blnPicZovlogoDblClicked_ = false;
 }
 
-void frmHelp::EnterDataView(std::string_view text) {
+void frmHelp::EnterDataView(const SharedText &text) {
     Module1::strHelpCaptions(kSavedPage) = windowTitle();
     Module1::strToggleCaptions(kSavedPage) = bttnToggleHelp_->text();
     Module1::strHelpTexts(kSavedPage) = txtHelpText_->text();
@@ -223,8 +223,11 @@ void frmHelp::EnterDataView(std::string_view text) {
 }
 
 // The size is that of the data text exactly as it was written, line end and all.
-void frmHelp::RefreshDataView(std::string_view text) {
-    ShowPage(TextLessLineEnd(text), text.size());
+// A text too large to be put together in memory still has its size shown.
+void frmHelp::RefreshDataView(const SharedText &text) {
+    const std::optional<std::string_view> whole = text.TryView();
+    ShowPage(whole ? TextLessLineEnd(*whole) : "(not enough memory to show the data text)",
+             text.size());
 }
 
 void frmHelp::CloseHelp() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tavrelpd/shared_text.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
@@ -44,8 +46,8 @@ public:
 
     void ShowHelp();
     void ToggleHelp();
-    void EnterDataView(std::string_view text);
-    void RefreshDataView(std::string_view text);
+    void EnterDataView(const SharedText &text);
+    void RefreshDataView(const SharedText &text);
     void CloseHelp();
 
     // Without a readme there is only the quick help to show.

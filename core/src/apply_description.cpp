@@ -8,17 +8,17 @@
 namespace tavrelpd {
 namespace {
 
-// The template with the description in the place of its first marker, under the line-end rule.
-TextBytes FilledTemplate(std::string_view pattern, std::size_t markerAt, std::size_t markerSize,
-                         std::string_view description) {
-    TextBytes text;
-    text.reserve(pattern.size() - markerSize + description.size() + 2);
-    const std::string_view after = pattern.substr(markerAt + markerSize);
-    text.append(pattern.data(), markerAt)
-        .append(description.data(), description.size())
-        .append(after.data(), after.size());
-    EndInOneLineEnd(text);
-    return text;
+// The template with the description in the place of its first marker, under the line-end rule,
+// joined from the template's own bytes: only the description and the line end are copied. A
+// description holds no line-end byte, so the rule meets only the template's part after it.
+SharedText FilledTemplate(const SharedText &pattern, std::size_t markerAt, std::size_t markerSize,
+                          std::string_view description) {
+    const std::string_view bytes = pattern;
+    const std::string_view after = bytes.substr(markerAt + markerSize);
+    return SharedText::Joining({{&pattern, bytes.substr(0, markerAt)},
+                                {nullptr, description},
+                                {&pattern, TextLessLineEnd(after)},
+                                {nullptr, kLineEnd}});
 }
 
 // Once the new text is on disk it becomes the working one, in place of the old, which goes.
@@ -51,8 +51,8 @@ ApplyOutcome ApplyDescription(AppState &state, std::string_view description) try
     }
     // The old working text is still the file's until the new one is written; it is dropped only
     // then, so that an Apply holds at most the two.
-    return WriteAndKeep(state, SharedText::Taking(FilledTemplate(
-                                   pattern, markerAt, state.txtOldDscrptn.size(), description)));
+    return WriteAndKeep(state, FilledTemplate(state.txtTavrelPD, markerAt,
+                                              state.txtOldDscrptn.size(), description));
 } catch (const std::bad_alloc &) {
     return WriteFailed{"out of memory"};
 }

@@ -57,8 +57,9 @@ std::string_view TextLessLineEnd(std::string_view text) {
     return text;
 }
 
-WriteResult WriteDataFile(std::string_view bytes, std::optional<FileIdentity> *dataFileIs) {
-    return ReplaceFile(kDataFileName, bytes, dataFileIs);
+WriteResult WriteDataFile(std::span<const std::string_view> pieces,
+                          std::optional<FileIdentity> *dataFileIs) {
+    return ReplaceFile(kDataFileName, pieces, dataFileIs);
 }
 
 const Fingerprint &StartUpFingerprint(AppState &state) {
@@ -70,17 +71,15 @@ const Fingerprint &StartUpFingerprint(AppState &state) {
 
 namespace {
 
-Fingerprint FingerprintOfOwnText(AppState &state, std::string_view bytes) {
-    const std::string_view startUp = state.txtTavrel;
-    return bytes.data() == startUp.data() && bytes.size() == startUp.size()
-               ? StartUpFingerprint(state)
-               : FingerprintOf(bytes);
+Fingerprint FingerprintOfOwnText(AppState &state, const SharedText &text) {
+    return text.SameBytesAs(state.txtTavrel) ? StartUpFingerprint(state)
+                                             : FingerprintOf(text.Pieces());
 }
 
 } // namespace
 
-WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnheard) {
-    const Fingerprint text = FingerprintOfOwnText(state, bytes);
+WriteResult WriteOwnText(AppState &state, const SharedText &own, bool evenUnheard) {
+    const Fingerprint text = FingerprintOfOwnText(state, own);
     const std::optional<std::string> unheard =
         state.witness == nullptr ? std::nullopt : state.witness->Before(text);
     const bool heard = !unheard;
@@ -88,7 +87,7 @@ WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnhea
         return WriteFailed{*unheard};
     }
     state.txtWritten.Begin(text);
-    const WriteResult result = WriteDataFile(bytes, &state.dataFileIs);
+    const WriteResult result = WriteDataFile(own.Pieces(), &state.dataFileIs);
     const bool written = std::holds_alternative<Written>(result);
     state.txtWritten.Finish(written);
     if (heard && state.witness != nullptr) {

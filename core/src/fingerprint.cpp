@@ -103,8 +103,14 @@ Fingerprint Fingerprinter::Done() const {
 }
 
 Fingerprint FingerprintOf(std::string_view bytes) {
+    return FingerprintOf(std::span<const std::string_view>(&bytes, 1));
+}
+
+Fingerprint FingerprintOf(std::span<const std::string_view> pieces) {
     Fingerprinter fingerprinter;
-    fingerprinter.Add(bytes);
+    for (const std::string_view piece : pieces) {
+        fingerprinter.Add(piece);
+    }
     return fingerprinter.Done();
 }
 

@@ -295,7 +295,7 @@ FileIdentity IdentityOf(const struct stat &info) {
     return {info.st_dev, info.st_ino, info.st_uid};
 }
 
-WriteResult Replace(std::string_view path, std::string_view bytes,
+WriteResult Replace(std::string_view path, std::span<const std::string_view> pieces,
                     std::optional<FileIdentity> *leadsTo) {
     auto reached = Reach(path);
     if (const auto *failed = std::get_if<WriteFailed>(&reached)) {
@@ -331,8 +331,10 @@ WriteResult Replace(std::string_view path, std::string_view bytes,
     if (!fresh.Open(0666, nameFor)) {
         return Failure("cannot create a file beside it", errno);
     }
-    if (!WriteAll(fresh.get(), bytes)) {
-        return GiveUp(fresh, Failure("cannot write the new file", errno));
+    for (const std::string_view piece : pieces) {
+        if (!WriteAll(fresh.get(), piece)) {
+            return GiveUp(fresh, Failure("cannot write the new file", errno));
+        }
     }
     if (old != nullptr && !KeepAttributes(old->file.get(), old->info, fresh.get())) {
         return GiveUp(fresh, Failure("cannot give the new file the old one's permissions", errno));
@@ -386,10 +388,10 @@ std::optional<pid_t> MakerOfTemporaryName(std::string_view name, std::string_vie
     return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
 }
 
-WriteResult ReplaceFile(std::string_view path, std::string_view bytes,
+WriteResult ReplaceFile(std::string_view path, std::span<const std::string_view> pieces,
                         std::optional<FileIdentity> *leadsTo) {
     try {
-        return Replace(path, bytes, leadsTo);
+        return Replace(path, pieces, leadsTo);
     } catch (const std::bad_alloc &) {
         return WriteFailed{"out of memory"}; // short enough to need no memory of its own
     }

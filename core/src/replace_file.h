@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -13,8 +14,9 @@
 
 namespace tavrelpd {
 
-// Replaces the regular file at `path` with `bytes`, as WriteDataFile promises for the data file.
-WriteResult ReplaceFile(std::string_view path, std::string_view bytes,
+// Replaces the regular file at `path` with the pieces, one after the other, as WriteDataFile
+// promises for the data file.
+WriteResult ReplaceFile(std::string_view path, std::span<const std::string_view> pieces,
                         std::optional<FileIdentity> *leadsTo);
 
 // The name a replacement gives its new file while it is made beside `target`, and the process

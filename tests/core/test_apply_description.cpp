@@ -2,6 +2,7 @@
 #include "tavrelpd/text_bytes.h"
 
 #include "child_process.h"
+#include "named_case.h"
 #include "outcome_printers.h"
 #include "process_status.h"
 #include "program_folder.h"
@@ -52,6 +53,40 @@ TEST(ApplyDescriptionTest, PutsTheDescriptionInTheMarkersPlace) {
         EXPECT_TRUE(state.blnAppliedDscrptn());
     }
 }
+
+struct LineEndCase : testing::NamedRow {
+    std::string after; // the template's bytes after the marker
+    std::string written;
+};
+
+class LineEndRuleTest : public ::testing::TestWithParam<LineEndCase> {};
+
+// Whatever the template ends in, the file ends in exactly one CR LF and keeps every content byte,
+// and the working text is then exactly what the file holds.
+TEST_P(LineEndRuleTest, EndsTheFileInOneLineEnd) {
+    ScratchDirectory scratch;
+    AppState state = Loaded("start\r\n", "AB" + kMarker + GetParam().after);
+    EXPECT_TRUE(IsWritten(ApplyDescription(state, "Hi")));
+    EXPECT_EQ(ReadBytes("tavrel.dat"), "ABHi" + GetParam().written);
+    EXPECT_EQ(state.txtData, "ABHi" + GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, LineEndRuleTest,
+    ::testing::Values(LineEndCase{{"CrLf"}, "a\r\nb\r\n", "a\r\nb\r\n"},
+                      LineEndCase{{"LfOnly"}, "a\nb\n", "a\nb\r\n"},
+                      LineEndCase{{"LoneCr"}, "a\rb\r", "a\rb\r\n"},
+                      LineEndCase{{"NoLineEnd"}, "ab", "ab\r\n"},
+                      LineEndCase{{"LfInside"}, "a\nb", "a\nb\r\n"},
+                      // The last two bytes go where both are line-end bytes, whatever their order.
+                      LineEndCase{{"LfCr"}, "CD\n\r", "CD\r\n"},
+                      LineEndCase{{"LfLf"}, "CD\n\n", "CD\r\n"},
+                      LineEndCase{{"CrCr"}, "CD\r\r", "CD\r\n"},
+                      LineEndCase{{"OnlyTheLastTwoGo"}, "x\r\n\r", "x\r\r\n"},
+                      LineEndCase{{"AllByteValues"}, AllByteValues(), AllByteValues() + "\r\n"},
+                      LineEndCase{{"Empty"}, "", "\r\n"}, LineEndCase{{"OneByte"}, "x", "x\r\n"},
+                      LineEndCase{{"OnlyALineEnd"}, "\n", "\r\n"}),
+    testing::kRowName);
 
 TEST(ApplyDescriptionTest, StartsEveryApplyFromTheTemplate) {
     ScratchDirectory scratch;
@@ -190,7 +225,10 @@ std::size_t AddressSpace() {
 
 // Running out of memory part way through an Apply must leave the old file on disk and the state
 // as it was: the new text is built whole before the file is touched.
-TEST(ApplyDescriptionTest, RunningOutOfMemoryChangesNothing) {
+// An Apply writes the filled template from the template's own bytes: with room for half of it,
+// it writes whole. Only putting the working text together in one buffer, for the data view, runs
+// out of memory, and says so instead of failing.
+TEST(ApplyDescriptionTest, WritesALargeTemplateWithoutACopyOfIt) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer takes more address space than any limit leaves";
 #endif
@@ -198,19 +236,17 @@ TEST(ApplyDescriptionTest, RunningOutOfMemoryChangesNothing) {
     constexpr std::size_t kHalf = 32 << 20;
     const std::string filler(kHalf, 'f');
     AppState state = Loaded("start\r\n", filler + kMarker + filler + "\r\n");
-    const bool unharmed = testing::RunInChild([&state] {
-        // Room for half the new text, not for the whole.
+    const bool written = testing::RunInChild([&state] {
         const rlim_t room = AddressSpace() + kHalf;
         const rlimit limit{room, room};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) {
             return false;
         }
         const ApplyOutcome outcome = ApplyDescription(state, "Hi");
-        return std::holds_alternative<WriteFailed>(outcome) && !state.blnAppliedDscrptn() &&
-               state.txtData == "start\r\n";
+        return IsWritten(outcome) && state.blnAppliedDscrptn() && !state.txtData.TryView();
     });
-    EXPECT_TRUE(unharmed);
-    EXPECT_EQ(ReadBytes("tavrel.dat"), "start\r\n");
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadBytes("tavrel.dat"), filler + "Hi" + filler + "\r\n");
     EXPECT_EQ(scratch.Names(),
               (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
 }

@@ -162,42 +162,6 @@ TEST(TextLessLineEndTest, DropsOnlyTheFinalLineEnd) {
     }
 }
 
-struct WriteCase : testing::NamedRow {
-    std::string text;
-    std::string written;
-};
-
-class LineEndRuleTest : public ::testing::TestWithParam<WriteCase> {};
-
-// Whatever the text ends in, the file ends in exactly one CR LF and keeps every content byte,
-// and the text is then exactly what the file holds.
-TEST_P(LineEndRuleTest, EndsTheFileInOneLineEnd) {
-    ScratchDirectory scratch;
-    WriteBytes("tavrel.dat", "old");
-    std::string text = GetParam().text;
-
-    EndInOneLineEnd(text);
-    EXPECT_TRUE(std::holds_alternative<Written>(WriteDataFile(text)));
-    EXPECT_EQ(ReadBytes("tavrel.dat"), GetParam().written);
-    EXPECT_EQ(text, GetParam().written);
-    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"tavrel.dat"});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, LineEndRuleTest,
-    ::testing::Values(
-        WriteCase{{"CrLf"}, "a\r\nb\r\n", "a\r\nb\r\n"},
-        WriteCase{{"LfOnly"}, "a\nb\n", "a\nb\r\n"}, WriteCase{{"LoneCr"}, "a\rb\r", "a\rb\r\n"},
-        WriteCase{{"NoLineEnd"}, "ab", "ab\r\n"}, WriteCase{{"LfInside"}, "a\nb", "a\nb\r\n"},
-        // The last two bytes go where both are line-end bytes, whatever their order.
-        WriteCase{{"LfCr"}, "CD\n\r", "CD\r\n"}, WriteCase{{"LfLf"}, "CD\n\n", "CD\r\n"},
-        WriteCase{{"CrCr"}, "CD\r\r", "CD\r\n"},
-        WriteCase{{"OnlyTheLastTwoGo"}, "x\r\n\r", "x\r\r\n"},
-        WriteCase{{"AllByteValues"}, AllByteValues(), AllByteValues() + "\r\n"},
-        WriteCase{{"Empty"}, "", "\r\n"}, WriteCase{{"OneByte"}, "x", "x\r\n"},
-        WriteCase{{"OnlyALineEnd"}, "\n", "\r\n"}),
-    testing::kRowName);
-
 TEST(WriteDataFileTest, CreatesAMissingFileAndWritesBytesExactly) {
     ScratchDirectory scratch;
     EXPECT_TRUE(std::holds_alternative<Written>(WriteDataFile("new\n")));
@@ -353,12 +317,12 @@ TEST(WriteDataFileTest, ALinkThatLeadsElsewhereLaterIsNotFollowed) {
     WriteBytes("TavrelPD.dat", "t");
     WriteBytes("TavrelPD.txt", "r");
     ASSERT_EQ(LoadDataFiles(state, readme), LoadResult(Loaded{}));
-    ASSERT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, "new")));
+    ASSERT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("new"))));
     EXPECT_EQ(ReadBytes("first"), "new");
 
     fs::remove("tavrel.dat");
     fs::create_symlink("second", "tavrel.dat");
-    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, "newer")));
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("newer"))));
     EXPECT_EQ(ReadBytes("second"), "other");
     EXPECT_EQ(ReadBytes("first"), "new");
 }
@@ -532,11 +496,11 @@ TEST(WriteOwnTextTest, TheWitnessHearsOfEveryWrite) {
     AppState state;
     state.witness = &witness;
 
-    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, "four")));
+    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("four"))));
     EXPECT_EQ(state.txtWritten.written, FingerprintOf("four"));
     fs::remove("tavrel.dat");
     fs::create_directory("tavrel.dat");
-    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, "seven!!")));
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("seven!!"))));
     EXPECT_EQ(state.txtWritten.written, FingerprintOf("four"));
     EXPECT_FALSE(state.txtWritten.pending);
     EXPECT_EQ(witness.heard,
@@ -545,9 +509,9 @@ TEST(WriteOwnTextTest, TheWitnessHearsOfEveryWrite) {
     fs::remove("tavrel.dat");
     witness.hears = false;
     witness.heard.clear();
-    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, "unheard")));
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("unheard"))));
     EXPECT_FALSE(fs::exists("tavrel.dat"));
-    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, "restore", true)));
+    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("restore"), true)));
     EXPECT_EQ(ReadBytes("tavrel.dat"), "restore");
     EXPECT_EQ(witness.heard, (std::vector<std::string>{"before 7", "before 7"}));
 }

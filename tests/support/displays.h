@@ -12,6 +12,18 @@
 
 #include "started_processes.h"
 
+// Where the test command has installed what a display needs, a display that does not start
+// fails the test; elsewhere it skips it.
+#define TAVRELPD_NEED_DISPLAY(display, named)                                                      \
+    do {                                                                                           \
+        if (!(display).Running()) {                                                                \
+            if (qEnvironmentVariableIsSet("TAVRELPD_REQUIRE_DISPLAYS")) {                          \
+                QFAIL(named " does not start");                                                    \
+            }                                                                                      \
+            QSKIP("needs " named);                                                                 \
+        }                                                                                          \
+    } while (false)
+
 namespace tavrelpd::testing {
 
 class Display {

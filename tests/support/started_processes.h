@@ -5,6 +5,7 @@
 // test that ends otherwise would leave a program, its guardian or another user's helper running.
 
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QTest>
 
 #include <array>
@@ -67,6 +68,22 @@ private:
 
 // Waits until `done` holds or `ms` have passed, by the clock: QTRY_* count their steps instead,
 // so that a slow check makes them wait many times longer than they say.
+// Starts a whole command line in `folder`, its standard error to a file (not a pipe: the guardian
+// may still speak after the program has gone), listed to be ended with the test.
+inline bool StartListed(QProcess &process, const QStringList &command, const QString &folder,
+                        const QProcessEnvironment &environment, const QString &standardError) {
+    process.close(); // what an earlier program of the test left in its channels
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
+    process.setStandardErrorFile(standardError);
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForStarted()) {
+        return false;
+    }
+    StartedProcesses::Add(static_cast<pid_t>(process.processId()));
+    return true;
+}
+
 inline bool Eventually(const std::function<bool()> &done, int ms) {
     const QDeadlineTimer deadline(ms);
     while (!done()) {

@@ -110,16 +110,9 @@ private:
 
     // The program, behind any wrapper (prlimit, setpriv), started in Tavrel's folder.
     void Start(const QStringList &arguments, const QStringList &wrapper = {}) {
-        const QStringList command =
-            asAnOrdinaryUser_ + wrapper + QStringList{programPath_} + arguments;
-        program_.close(); // what an earlier program of the test left in its channels
-        program_.setWorkingDirectory(Path(Folder()));
-        program_.setProcessEnvironment(environment_);
-        // A file, not a pipe: the guardian may still speak after the program has gone.
-        program_.setStandardErrorFile(Path(Root() / "stderr"));
-        program_.start(command.first(), command.mid(1));
-        QVERIFY(program_.waitForStarted());
-        testing::StartedProcesses::Add(static_cast<pid_t>(program_.processId()));
+        QVERIFY(testing::StartListed(
+            program_, asAnOrdinaryUser_ + wrapper + QStringList{programPath_} + arguments,
+            Path(Folder()), environment_, Path(Root() / "stderr")));
     }
 
     void StartApplied(const QStringList &arguments = {}, const QStringList &wrapper = {}) {
@@ -545,13 +538,7 @@ private slots:
         } else {
             server = std::make_unique<testing::Weston>();
         }
-        if (!server->Running()) {
-            // Where the test command has installed them, their absence is a failure.
-            if (qEnvironmentVariableIsSet("TAVRELPD_REQUIRE_DISPLAYS")) {
-                QFAIL("Xvfb, or weston with Qt's Wayland plugin, does not start");
-            }
-            QSKIP("needs Xvfb, or weston with Qt's Wayland plugin");
-        }
+        TAVRELPD_NEED_DISPLAY(*server, "the display (Xvfb, or weston with Qt's Wayland plugin)");
         server->Enter(environment_);
         StartApplied();
         if (how == QStringLiteral("kill")) {
@@ -935,12 +922,7 @@ private slots:
 
     void secondCopyOnWaylandSaysWhatWasDone() {
         testing::Weston compositor;
-        if (!compositor.Running()) {
-            if (qEnvironmentVariableIsSet("TAVRELPD_REQUIRE_DISPLAYS")) {
-                QFAIL("weston with Qt's Wayland plugin does not start");
-            }
-            QSKIP("needs weston with Qt's Wayland plugin");
-        }
+        TAVRELPD_NEED_DISPLAY(compositor, "weston with Qt's Wayland plugin");
         compositor.Enter(environment_);
         environment_.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
         environment_.remove(QStringLiteral("DESKTOP_STARTUP_ID"));

@@ -35,7 +35,7 @@ private:
     void clickDone() { QTest::mouseClick(control<QPushButton>("bttnExitHelp"), Qt::LeftButton); }
 
     // As the main window does on a double-click of its logo.
-    void enterDataView(std::string_view data) { help_->EnterDataView(data); }
+    void enterDataView(std::string_view data) { help_->EnterDataView(SharedText(data)); }
 
     void expectReadmePage() {
         QCOMPARE(text()->text(), kReadme);

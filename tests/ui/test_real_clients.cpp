@@ -62,15 +62,23 @@ private:
         return Client(QStringLiteral("xdotool"), arguments);
     }
 
-    // The program's visible window of this name, once it is mapped: the only program on the
-    // test's X server.
-    QString Window(const QString &name) const {
-        return QString::fromLatin1(
-            Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                     QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
-                .value_or(QByteArray())
-                .split('\n')
-                .first());
+    // The program's visible window of this name, once it is mapped, and other than `not`: the
+    // only program on the test's X server. A window that goes while it is looked for, as the
+    // program starts anew in a dropped folder, is looked for again.
+    QString Window(const QString &name, const QString &other = {}) const {
+        QString found;
+        testing::Eventually(
+            [&] {
+                found = QString::fromLatin1(
+                    Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                             QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+                        .value_or(QByteArray())
+                        .split('\n')
+                        .first());
+                return !found.isEmpty() && found != other;
+            },
+            kWaitMs);
+        return found;
     }
 
     // A window's frame on the screen, as the window manager drew it around the window.
@@ -111,13 +119,8 @@ private:
     }
 
     void Start(const QStringList &wrapper = {}) {
-        const QStringList command = wrapper + QStringList{QStringLiteral(PROGRAM)};
-        program_.setWorkingDirectory(Path(Folder()));
-        program_.setProcessEnvironment(environment_);
-        program_.setStandardErrorFile(Path(Root() / "stderr"));
-        program_.start(command.first(), command.mid(1));
-        QVERIFY(program_.waitForStarted());
-        testing::StartedProcesses::Add(static_cast<pid_t>(program_.processId()));
+        QVERIFY(testing::StartListed(program_, wrapper + QStringList{QStringLiteral(PROGRAM)},
+                                     Path(Folder()), environment_, Path(Root() / "stderr")));
     }
 
     // Types into the description box of the main window, in place of its text, as the user does.
@@ -162,12 +165,7 @@ private slots:
         environment_.insert(QStringLiteral("XDG_DATA_HOME"), Path(Root() / "home"));
         environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(Root() / "runtime"));
         server_ = std::make_unique<testing::XServer>();
-        if (!server_->Running()) {
-            if (qEnvironmentVariableIsSet("TAVRELPD_REQUIRE_DISPLAYS")) {
-                QFAIL("Xvfb does not start");
-            }
-            QSKIP("needs Xvfb");
-        }
+        TAVRELPD_NEED_DISPLAY(*server_, "Xvfb");
         server_->Enter(environment_);
         windowManager_.setProcessEnvironment(environment_);
         windowManager_.setStandardErrorFile(QProcess::nullDevice());
@@ -214,7 +212,7 @@ private slots:
                      .has_value(),
                  "the drop was not finished");
         QVERIFY(testing::Eventually([this] { return DataFile() == kStartUp; }, kWaitMs));
-        TypeAndApply(Window(kMainWindow), QStringLiteral("Dropped"));
+        TypeAndApply(Window(kMainWindow, window), QStringLiteral("Dropped"));
         QVERIFY(testing::Eventually(
             [this] { return DataFile("dropped") == AppliedData("Dropped"); }, kWaitMs));
         QCOMPARE(program_.state(), QProcess::Running);

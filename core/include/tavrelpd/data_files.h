@@ -2,6 +2,7 @@
 
 #include "tavrelpd/app_state.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -64,11 +65,8 @@ LoadResult LoadDataFiles(AppState &state, std::string &readme);
 std::string_view TextLessLineEnd(std::string_view text);
 
 // The data file's line-end rule: the text's own final line end, if it has one, gives way to
-// exactly one CR LF.
-template <typename Text> void EndInOneLineEnd(Text &text) {
-    text.resize(TextLessLineEnd(std::string_view(text.data(), text.size())).size());
-    text.append("\r\n");
-}
+// exactly this one.
+inline constexpr std::string_view kLineEnd = "\r\n";
 
 // Replaces the data file with exactly these bytes, so that a reader sees either the old file
 // whole or the new one whole. A link named like the file is followed and stays a link, but only a
@@ -78,13 +76,17 @@ template <typename Text> void EndInOneLineEnd(Text &text) {
 // old file's permissions (less setuid and setgid), owner, group and extended attributes as far as
 // the system lets it. Any failure leaves the old file as it was and, where the folder lets it go,
 // no file behind.
-WriteResult WriteDataFile(std::string_view bytes,
+WriteResult WriteDataFile(std::span<const std::string_view> pieces,
                           std::optional<FileIdentity> *dataFileIs = nullptr);
+inline WriteResult WriteDataFile(std::string_view bytes,
+                                 std::optional<FileIdentity> *dataFileIs = nullptr) {
+    return WriteDataFile(std::span<const std::string_view>(&bytes, 1), dataFileIs);
+}
 
-// Writes a text of this run's own as the data file: the state's witness hears of it before and
-// after, and the state's record of its written texts follows. A write that the witness did not
-// hear of is made only if `evenUnheard`.
-WriteResult WriteOwnText(AppState &state, std::string_view bytes, bool evenUnheard = false);
+// Writes a text of this run's own as the data file, from its pieces: the state's witness hears of
+// it before and after, and the state's record of its written texts follows. A write that the
+// witness did not hear of is made only if `evenUnheard`.
+WriteResult WriteOwnText(AppState &state, const SharedText &text, bool evenUnheard = false);
 
 // The start-up content's fingerprint, worked out once: a large file's costs as much as reading it.
 const Fingerprint &StartUpFingerprint(AppState &state);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace tavrelpd {
@@ -31,5 +32,7 @@ private:
 };
 
 Fingerprint FingerprintOf(std::string_view bytes);
+// The fingerprint of the pieces one after the other, as of their bytes in one buffer.
+Fingerprint FingerprintOf(std::span<const std::string_view> pieces);
 
 } // namespace tavrelpd
