@@ -177,12 +177,12 @@ void ApplyPeakMemory(benchmark::State &state) {
     ApplyDescription(app, "First");
     for (auto _ : state) {
         ResetPeakMemory();
-        const std::size_t before = PeakMemory(); // the template and one data text
+        const std::size_t before = PeakMemory(); // the template and the working text
         ApplyDescription(app, "Second");
         const double peak = static_cast<double>(PeakMemory());
         state.counters["peak_MiB"] = peak / (1 << 20);
-        state.counters["data_texts"] =
-            (peak - static_cast<double>(before)) / static_cast<double>(kSize) + 1;
+        state.counters["more_texts"] =
+            (peak - static_cast<double>(before)) / static_cast<double>(kSize);
     }
 }
 
