@@ -596,6 +596,7 @@ void frmTavrelPD::closeEvent(QCloseEvent *event) {
     }
     event->ignore();
     ShowCaption(kCannotWriteCaption, true);
+    Announce(kCannotWriteCaption);
 }
 
 } // namespace tavrelpd

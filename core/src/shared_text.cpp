@@ -60,8 +60,9 @@ std::size_t SharedText::size() const {
     if (joined_ == nullptr) {
         return bytes_ ? bytes_->size() : 0;
     }
-    return std::accumulate(joined_->pieces.begin(), joined_->pieces.end(), std::size_t{0},
-                           [](std::size_t sum, std::string_view piece) { return sum + piece.size(); });
+    return std::accumulate(
+        joined_->pieces.begin(), joined_->pieces.end(), std::size_t{0},
+        [](std::size_t sum, std::string_view piece) { return sum + piece.size(); });
 }
 
 void SharedText::ForChildren(bool theirs) const {
@@ -73,8 +74,8 @@ void SharedText::ForChildren(bool theirs) const {
             part.ForChildren(theirs);
         }
         if (joined_->whole != nullptr) {
-            TextAllocator<char>::ForChildren(joined_->whole->data(),
-                                             joined_->whole->capacity() + 1, theirs);
+            TextAllocator<char>::ForChildren(joined_->whole->data(), joined_->whole->capacity() + 1,
+                                             theirs);
         }
     }
 }

@@ -276,8 +276,9 @@ private slots:
             testing::Eventually([this] { return DataFile() == AppliedData("Hello"); }, kWaitMs));
     }
 
-    // Orca speaks what the program announces: an Apply refused as too long, with its error
-    // caption, a good Apply, and the preview's words as it opens.
+    // Orca speaks what the program announces: the reading as it crosses the line, an Apply
+    // refused as too long, with its error caption, a good Apply, the preview's words as it opens,
+    // and an end that cannot put the file back.
     void orcaSpeaksTheOutcomes() {
         const fs::path spoken = Root() / "spoken";
         Start({QStringLiteral(WITH_ORCA), Path(spoken)});
@@ -308,9 +309,13 @@ private slots:
         QCOMPARE(DataFile(), AppliedData("Hello"));
         Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+p")});
         QVERIFY(heard("Calculator preview: fits"));
+        // An end that cannot put the file back keeps the window, and says so.
+        fs::remove(Folder() / "tavrel.dat");
+        fs::create_directory(Folder() / "tavrel.dat");
         Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        QVERIFY(heard("Cannot write 'tavrel.dat'"));
+        Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}); // saves it elsewhere, and ends
         QVERIFY(program_.waitForFinished(kWaitMs));
-        QCOMPARE(DataFile(), kStartUp);
     }
 };
 
