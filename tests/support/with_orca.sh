@@ -2,6 +2,8 @@
 # Runs a command as a screen reader's user meets it: Orca on a D-Bus session of its own, with
 # speech-dispatcher's generic module writing each thing Orca speaks as lines of SPOKEN.
 # Usage: with_orca.sh SPOKEN COMMAND [ARGUMENT...]
+# With TAVRELPD_ORCA_DEBUG set to a file, Orca writes its debug log there: which events it had,
+# and when, and what it sent to speak.
 set -euo pipefail
 if [ -z "${TAVRELPD_ORCA_SESSION:-}" ]; then
     exec env TAVRELPD_ORCA_SESSION=1 dbus-run-session -- "$0" "$@"
@@ -30,7 +32,7 @@ export SPEECHD_ADDRESS="unix_socket:$place/speechd.sock"
 speech-dispatcher --run-single --timeout 0 --config-dir "$place/config" \
     --module-dir /usr/lib/speech-dispatcher-modules --communication-method unix_socket \
     --socket-path "$place/speechd.sock" --log-dir "$place/log" > /dev/null 2>&1 &
-orca --replace > /dev/null 2>&1 &
+orca --replace ${TAVRELPD_ORCA_DEBUG:+--debug-file="$TAVRELPD_ORCA_DEBUG"} > /dev/null 2>&1 &
 # Orca says so once it listens.
 for _ in $(seq 200); do
     grep -qs "Screen reader on" "$spoken" && break

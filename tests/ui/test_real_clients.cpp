@@ -291,28 +291,35 @@ private slots:
             qWarning().noquote() << "Orca said:\n" << said();
             return false;
         };
-        // Orca echoes each key and stops speaking at the next: Enter comes once it has caught up.
-        const auto apply = [&](const QString &text) {
-            Type(main, text);
+        // Orca stops speaking at each key it is told of, and a busy Orca is told of keys late: each
+        // key whose answer is listened for comes once it has caught up, as at a person's pace.
+        const auto caughtUp = [&] {
             QByteArray before;
-            while (testing::Eventually([&] { return said() != before; }, 500)) {
+            while (testing::Eventually([&] { return said() != before; }, 1000)) {
                 before = said();
             }
-            Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         };
-        apply(QString(17, QLatin1Char('W'))); // the last one crosses the line
+        const auto press = [&](const QString &keys) {
+            caughtUp();
+            Xdotool({QStringLiteral("key"), keys});
+        };
+        Type(main, QString(16, QLatin1Char('W')));
+        caughtUp();
+        Xdotool({QStringLiteral("type"), QStringLiteral("W")}); // this one crosses the line
         QVERIFY(heard("102 of 100 width units: too wide."));
+        press(QStringLiteral("Return"));
         QVERIFY(heard("Description too long"));
         QVERIFY(heard("Not applied: the description is wider than 100 units"));
-        apply(QStringLiteral("Hello"));
+        Type(main, QStringLiteral("Hello"));
+        press(QStringLiteral("Return"));
         QVERIFY(heard("Applied: Tavrel's next program carries the description."));
         QCOMPARE(DataFile(), AppliedData("Hello"));
-        Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+p")});
+        press(QStringLiteral("ctrl+p"));
         QVERIFY(heard("Calculator preview: fits"));
         // An end that cannot put the file back keeps the window, and says so.
         fs::remove(Folder() / "tavrel.dat");
         fs::create_directory(Folder() / "tavrel.dat");
-        Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        press(QStringLiteral("ctrl+q"));
         QVERIFY(heard("Cannot write 'tavrel.dat'"));
         Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}); // saves it elsewhere, and ends
         QVERIFY(program_.waitForFinished(kWaitMs));
