@@ -1,7 +1,9 @@
-// What a keystroke costs the window's live readings: the width meter's, and the calculator
-// preview's when it is open, for descriptions of 10 to 1,000 characters. Each iteration changes
-// the description as a keystroke does and draws the reading anew, offscreen. Prints Google
-// Benchmark's figures, then the preview's against the meter's.
+// What a keystroke costs in the description box, for descriptions of 10 to 1,000 characters: a
+// bare line edit (the anchor), the box with its width meter, and the box with the meter and the
+// calculator preview open. Each iteration is a real key event, a character typed or taken back
+// by Backspace in turn, sent to the box as the window system's would be, and the box (and the
+// preview) drawn anew, offscreen. Prints Google Benchmark's figures, then each against the bare
+// line edit.
 
 #include "description_text.h"
 #include "shell_preview.h"
@@ -11,77 +13,118 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace {
 
 using namespace tavrelpd;
 
-QString Description(std::int64_t length, int keystroke) {
-    QString text(length, QLatin1Char('a'));
-    text[length - 1] = keystroke % 2 == 0 ? QLatin1Char('b') : QLatin1Char('m');
-    return text;
-}
+enum class Readings { None, Meter, MeterAndPreview };
 
 void Draw(QWidget &widget, QImage &image) {
     QPainter painter(&image);
     widget.render(&painter);
 }
 
+// The keystroke of this iteration: an 'm' typed at the end, then taken back.
+void Keystroke(QLineEdit &box, int keystroke) {
+    const bool typed = keystroke % 2 == 0;
+    const int key = typed ? Qt::Key_M : Qt::Key_Backspace;
+    const QString text = typed ? QStringLiteral("m") : QString();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&box, &press);
+    QApplication::sendEvent(&box, &release);
+}
+
+void Typing(benchmark::State &state, Readings readings) {
+    QWidget window;
+    auto *box = new QLineEdit(QString(state.range(0) - 1, QLatin1Char('a')), &window);
+    box->resize(269, 19);
+    box->setMaxLength(INT_MAX);
+    box->setFocus();
+    box->end(false);
+    if (readings != Readings::None) {
+        new WidthMeter(*box, QString());
+    }
+    std::unique_ptr<ShellPreview> preview;
+    if (readings == Readings::MeterAndPreview) {
+        preview = std::make_unique<ShellPreview>(window);
+        QObject::connect(
+            box, &QLineEdit::textChanged, preview.get(),
+            [&preview](const QString &text) { preview->Show(ToDescriptionText(text).bytes); });
+    }
+    QImage boxImage(box->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage previewImage(preview ? preview->size() : QSize(1, 1),
+                        QImage::Format_ARGB32_Premultiplied);
+    int keystroke = 0;
+    for (auto _ : state) {
+        Keystroke(*box, ++keystroke);
+        Draw(*box, boxImage);
+        if (preview) {
+            Draw(*preview, previewImage);
+        }
+    }
+    // The length the last keystroke left: the description's, or one less.
+    state.counters["length"] = static_cast<double>(box->text().size());
+}
+
+void BareLineEdit(benchmark::State &state) {
+    Typing(state, Readings::None);
+}
 void Meter(benchmark::State &state) {
-    QLineEdit box;
-    box.resize(269, 19);
-    auto *meter = new WidthMeter(box, QString());
-    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
-    int keystroke = 0;
-    for (auto _ : state) {
-        box.setText(Description(state.range(0), ++keystroke));
-        Draw(*meter, image);
-    }
+    Typing(state, Readings::Meter);
+}
+void MeterAndPreview(benchmark::State &state) {
+    Typing(state, Readings::MeterAndPreview);
 }
 
-void Preview(benchmark::State &state) {
-    QWidget owner;
-    ShellPreview preview(owner);
-    QImage image(preview.size(), QImage::Format_ARGB32_Premultiplied);
-    int keystroke = 0;
-    for (auto _ : state) {
-        preview.Show(ToDescriptionText(Description(state.range(0), ++keystroke)).bytes);
-        Draw(preview, image);
-    }
-}
-
+BENCHMARK(BareLineEdit)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Meter)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Preview)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MeterAndPreview)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond);
 
+// Each figure against the bare line edit's of the same length: medians, and means beside them
+// where there are repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             if (run.aggregate_name.empty() || run.aggregate_name == "median") {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                medians_[run.run_name.str()] = run.GetAdjustedRealTime();
+            } else if (run.aggregate_name == "mean") {
+                means_[run.run_name.str()] = run.GetAdjustedRealTime();
             }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-24s %12s\n", "length", "preview x meter");
-        for (const char *length : {"10", "100", "1000"}) {
-            const auto meter = times_.find(std::string("Meter/") + length);
-            const auto preview = times_.find(std::string("Preview/") + length);
-            if (meter != times_.end() && preview != times_.end()) {
-                std::printf("%-24s %12.2f\n", length, preview->second / meter->second);
+        std::printf("\n%-28s %14s %10s\n", "keystroke", "x bare edit", "(means)");
+        for (const char *family : {"Meter", "MeterAndPreview"}) {
+            for (const char *length : {"10", "100", "1000"}) {
+                const std::string name = std::string(family) + "/" + length;
+                const std::string bare = std::string("BareLineEdit/") + length;
+                if (medians_.count(name) == 0 || medians_.count(bare) == 0) {
+                    continue;
+                }
+                std::printf("%-28s %14.2f", name.c_str(), medians_[name] / medians_[bare]);
+                if (means_.count(name) != 0 && means_.count(bare) != 0) {
+                    std::printf(" %10.2f", means_[name] / means_[bare]);
+                }
+                std::printf("\n");
             }
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
+    std::map<std::string, double> means_;
 };
 
 } // namespace
