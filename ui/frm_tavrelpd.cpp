@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace tavrelpd {
 namespace {
@@ -371,12 +372,13 @@ void frmTavrelPD::ApplyClicked() {
 
 // The outcome in the meter's place for a moment; its whole reason in the box's tool tip and its
 // description until the next edit or Apply. A screen reader hears it at once, after the error
-// caption that came with it.
+// caption that came with it, if one did.
 void frmTavrelPD::TellOutcome(const QString &shown, const QString &reason, bool failed) {
     widthMeter_->ShowOutcome(shown, reason, failed);
     outcomeTip_ = reason;
     ShowBoxTip();
-    Announce(failed && blnDscrptnErr_ ? windowTitle() + QStringLiteral(". ") + reason : reason);
+    const QString caption = std::exchange(captionToTell_, QString());
+    Announce(caption.isEmpty() ? reason : caption + QStringLiteral(". ") + reason);
 }
 
 void frmTavrelPD::ShowBoxTip() {
@@ -529,10 +531,11 @@ void frmTavrelPD::dropEvent(QDropEvent *event) {
     TakeDrop(event);
 }
 
-// A screen reader hears the caption change, to an error and back.
+// A screen reader hears an error caption with what comes of it, the outcome or the end refused.
 void frmTavrelPD::ShowCaption(const QString &caption, bool isError) {
     setWindowTitle(caption);
     blnDscrptnErr_ = isError;
+    captionToTell_ = isError ? caption : QString();
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
 }
@@ -596,7 +599,7 @@ void frmTavrelPD::closeEvent(QCloseEvent *event) {
     }
     event->ignore();
     ShowCaption(kCannotWriteCaption, true);
-    Announce(kCannotWriteCaption);
+    Announce(std::exchange(captionToTell_, QString()));
 }
 
 } // namespace tavrelpd

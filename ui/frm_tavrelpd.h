@@ -95,6 +95,7 @@ private:
     QString missingFile_;
     bool centred_ = false;
     bool blnDscrptnErr_ = false; // the caption shows an error
+    QString captionToTell_;      // an error caption just shown, told with what comes of it
     bool readmeMissing_ = false; // so the help has only its quick help to show
 
     PictureBox *picZovlogo_;
