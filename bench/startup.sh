@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Start-up cost of the program beside a bare Qt window of the same size and widgets: the time from
-# the start of the process until its own window is mapped, and the peak memory of the program and
-# its guardian together, over several runs on an Xvfb display of its own, each run in a scratch
-# copy of sample/. Build first with tools/test.sh; then:
+# the start of the process until it first draws into its own window, and the memory of the program
+# and its guardian, over several runs on an Xvfb display of its own, each run in a scratch copy of
+# sample/. Build first with tools/test.sh; then:
 #   bash bench/startup.sh [RUNS [PROGRAM...]]
 # WM=openbox runs them under that window manager; TEMPLATE_MB=200 gives the folder's template that
-# many megabytes more, for what a large template costs the program and its guardian. The programs (the baseline, then the program,
-# or the ones given: two builds, say) run in turn within each round, in the other order every
-# second round, so that they meet the same conditions; each is set beside the baseline by the
-# median of the ratios of its paired runs, with the mean, median and range of its times.
+# many megabytes more, for what a large template costs the program and its guardian. The programs
+# (the baseline, then the program, or the ones given: two builds, say) run in turn within each
+# round, in the other order every second round, so that they meet the same conditions; each is set
+# beside the baseline by the median of the ratios of its paired runs, with the mean, median and
+# range of its times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -34,17 +35,16 @@ fi
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# One run: prints milliseconds to the mapped window and peak memory in KiB.
+# One run: prints milliseconds to the first drawing, the peak memory of the program and of its
+# guardian, and the memory they hold together (each page once), in KiB.
 measure() {
     local program=$1 folder="$work/run"
     rm -rf "$folder" && cp -r sample "$folder"
     if [ -n "${TEMPLATE_MB:-}" ]; then
         head -c "$((TEMPLATE_MB << 20))" /dev/zero | tr '\0' x >> "$folder/TavrelPD.dat"
     fi
-    (cd "$folder" && "$build/bench/launch_until_mapped" "$program")
+    (cd "$folder" && "$build/bench/launch_until_painted" "$program")
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 programs=("$build/bench/startup_baseline")
 if [ $# -gt 1 ]; then
@@ -63,9 +63,9 @@ for round in $(seq "$runs"); do
     done
 done
 
-printf '%d runs each%s%s\n%-34s %9s %9s %17s %11s %11s %11s %8s\n' "$runs" \
+printf '%d runs each%s%s\n%-34s %9s %9s %17s %11s %11s %11s %11s %8s\n' "$runs" \
     "${WM:+, under $WM}" "${TEMPLATE_MB:+, a template of $TEMPLATE_MB MB more}" "" "median" "mean" \
-    "range (ms)" "x baseline" "peak (MiB)" "guardian" "+ MiB"
+    "range (ms)" "x baseline" "peak (MiB)" "guardian" "together" "+ MiB"
 for index in "${!programs[@]}"; do
     paste -d' ' "$work/0" "$work/$index" | awk -v name="${programs[$index]#"$PWD/"}" '
         function median(values, count,    sorted, i, j, t) {
@@ -76,13 +76,14 @@ for index in "${!programs[@]}"; do
                 }
             return (count % 2) ? sorted[(count + 1) / 2] : (sorted[count / 2] + sorted[count / 2 + 1]) / 2
         }
-        { n++; ms[n] = $4; ratio[n] = $4 / $1; kib[n] = $5; guard[n] = $6; all[n] = $5 + $6
-          baseall[n] = $2 + $3; sum += $4
-          if (n == 1 || $4 < low) low = $4
-          if (n == 1 || $4 > high) high = $4 }
+        { n++; ms[n] = $5; ratio[n] = $5 / $1; kib[n] = $6; guard[n] = $7; all[n] = $8
+          baseall[n] = $4; sum += $5
+          if (n == 1 || $5 < low) low = $5
+          if (n == 1 || $5 > high) high = $5 }
         END {
-            printf "%-34s %9.2f %9.2f %8.2f-%-8.2f %10.3fx %11.1f %11.1f %8.2f\n", name,
+            printf "%-34s %9.2f %9.2f %8.2f-%-8.2f %10.3fx %11.1f %11.1f %11.1f %8.2f\n", name,
                 median(ms, n), sum / n, low, high, median(ratio, n), median(kib, n) / 1024,
-                median(guard, n) / 1024, (median(all, n) - median(baseall, n)) / 1024
+                median(guard, n) / 1024, median(all, n) / 1024,
+                (median(all, n) - median(baseall, n)) / 1024
         }'
 done
