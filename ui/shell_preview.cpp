@@ -14,11 +14,11 @@ namespace {
 
 // The calculator screen's light green-grey, its dark pixels, the dimmed rest of the line, the
 // mark at the edge, and the error colour, which reads on both.
-const QColor kScreen(0xc4, 0xcf, 0xb2);
-const QColor kInk(0x1c, 0x26, 0x1a);
-const QColor kBeyond(0x9b, 0xa5, 0x8e);
-const QColor kEdgeMark(0x4a, 0x52, 0x44);
-const QColor kError(0xb0, 0x00, 0x00);
+constexpr QRgb kScreen = qRgb(0xc4, 0xcf, 0xb2);
+constexpr QRgb kInk = qRgb(0x1c, 0x26, 0x1a);
+constexpr QRgb kBeyond = qRgb(0x9b, 0xa5, 0x8e);
+constexpr QRgb kEdgeMark = qRgb(0x4a, 0x52, 0x44);
+constexpr QRgb kError = qRgb(0xb0, 0x00, 0x00);
 
 constexpr int kRows = kGlyphRows + 2 * ShellPreview::kMarginPixels;
 constexpr int kColumns = ShellPreview::kLinePixels + 2 * ShellPreview::kMarginPixels;
@@ -32,15 +32,36 @@ QString Before(std::string_view description, std::size_t end) {
     return QString::fromLatin1(piece.data(), qsizetype(piece.size()));
 }
 
-// Draws one calculator pixel, a square of `scale` device pixels, at column x and row y of the
-// line (the margin around it included).
-void Pixel(QImage &image, int x, int y, int scale, const QColor &colour) {
-    const QRgb rgb = colour.rgb();
-    for (int row = y * scale; row < (y + 1) * scale; ++row) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
-        std::fill(line + x * scale, line + (x + 1) * scale, rgb);
+// The line's image, drawn on one calculator pixel at a time: a square of `scale` device pixels
+// at column x and row y of the line (the margin around it included).
+class Canvas {
+public:
+    explicit Canvas(int scale)
+        : image_(kColumns * scale, kRows * scale, QImage::Format_RGB32), scale_(scale),
+          pixels_(reinterpret_cast<QRgb *>(image_.bits())),
+          stride_(image_.bytesPerLine() / qsizetype(sizeof(QRgb))) {
+        image_.fill(kScreen);
     }
-}
+
+    void Pixel(int x, int y, QRgb colour) { Fill(x, y, x + 1, y + 1, colour); }
+
+    // The calculator pixels from column `left` and row `top` up to, not including, `right` and
+    // `bottom`.
+    void Fill(int left, int top, int right, int bottom, QRgb colour) {
+        for (int row = top * scale_; row < bottom * scale_; ++row) {
+            QRgb *line = pixels_ + row * stride_;
+            std::fill(line + left * scale_, line + right * scale_, colour);
+        }
+    }
+
+    QImage &Image() { return image_; }
+
+private:
+    QImage image_;
+    int scale_;
+    QRgb *pixels_;
+    qsizetype stride_;
+};
 
 } // namespace
 
@@ -92,16 +113,11 @@ void ShellPreview::Show(std::string_view description) {
 void ShellPreview::paintEvent(QPaintEvent *) {
     const qreal ratio = devicePixelRatioF();
     const int scale = std::max(1, qRound(kScale * ratio));
-    QImage image(kColumns * scale, kRows * scale, QImage::Format_RGB32);
-    image.fill(kScreen);
-    for (int x = kMarginPixels + static_cast<int>(kWidthLimit); x < kColumns; ++x) {
-        for (int y = 0; y < kRows; ++y) {
-            Pixel(image, x, y, scale, kBeyond);
-        }
-    }
+    Canvas canvas(scale);
     const int limit = kMarginPixels + static_cast<int>(kWidthLimit);
-    Pixel(image, limit, 0, scale, kEdgeMark);
-    Pixel(image, limit, kRows - 1, scale, kEdgeMark);
+    canvas.Fill(limit, 0, kColumns, kRows, kBeyond);
+    canvas.Pixel(limit, 0, kEdgeMark);
+    canvas.Pixel(limit, kRows - 1, kEdgeMark);
 
     std::size_t at = 0; // in units, from the line's start
     for (const char character : description_) {
@@ -120,8 +136,8 @@ void ShellPreview::paintEvent(QPaintEvent *) {
                 const bool ink = glyph != nullptr ? glyph->rows[std::size_t(row)][column] == '#'
                                                   : edge || row % 2 == 0;
                 if (ink) {
-                    Pixel(image, x, kMarginPixels + row, scale,
-                          glyph == nullptr || beyond ? kError : kInk);
+                    canvas.Pixel(x, kMarginPixels + row,
+                                 glyph == nullptr || beyond ? kError : kInk);
                 }
             }
         }
@@ -130,9 +146,9 @@ void ShellPreview::paintEvent(QPaintEvent *) {
             break;
         }
     }
-    image.setDevicePixelRatio(qreal(scale) / kScale);
+    canvas.Image().setDevicePixelRatio(qreal(scale) / kScale);
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), image);
+    painter.drawImage(QPoint(0, 0), canvas.Image());
 }
 
 } // namespace tavrelpd

@@ -6,7 +6,10 @@
 
 #include "tavrelpd/width_measure.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +42,7 @@ WidthMeter::WidthMeter(QLineEdit &box, const QString &hint) : QLabel(&box), box_
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.75);
     setFont(small);
+    MeasureUsualRoom();
     outcome_.setSingleShot(true);
     outcome_.setInterval(kOutcomeShownMs);
     connect(&outcome_, &QTimer::timeout, this, &WidthMeter::Update);
@@ -179,24 +183,56 @@ void WidthMeter::mousePressEvent(QMouseEvent *event) {
     }
 }
 
-// The box draws its text in its Text colour on its Base colour; so does the meter.
+void WidthMeter::changeEvent(QEvent *event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        MeasureUsualRoom();
+        Place();
+    }
+}
+
+// The box draws its text in its Text colour on its Base colour; so does the meter. The colour
+// made legible is kept while the two stay the same, as they do from one keystroke to the next.
 void WidthMeter::paintEvent(QPaintEvent *) {
     const QPalette &colours = box_.palette();
     const QColor background = colours.color(QPalette::Base);
     const QColor wanted = ink_ == Ink::Warning ? kWarningRed
                           : ink_ == Ink::Text  ? colours.color(QPalette::Text)
                                                : Muted(colours);
+    if (wanted != pen_.wanted || background != pen_.background) {
+        pen_ = {wanted, background, Legible(wanted, background, kSmallTypeContrast)};
+    }
     QPainter painter(this);
-    painter.setPen(Legible(wanted, background, kSmallTypeContrast));
+    painter.setPen(pen_.legible);
     painter.drawText(contentsRect(), int(alignment()), text());
+}
+
+// The room of the widest usual reading, and whether this font's digits all take the same room:
+// then no figure of as many characters or fewer is wider, and a keystroke need not measure it.
+void WidthMeter::MeasureUsualRoom() {
+    const QFontMetrics metrics = fontMetrics();
+    usualRoom_ = metrics.horizontalAdvance(Figure(kWidthLimit));
+    const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    evenDigits_ = true;
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        evenDigits_ = evenDigits_ && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+    }
+}
+
+int WidthMeter::RoomFor(const QString &shown) const {
+    static const qsizetype usualLength = Figure(kWidthLimit).size();
+    const bool usualFigure = evenDigits_ && shown.size() <= usualLength &&
+                             std::all_of(shown.begin(), shown.end(), [](QChar unit) {
+                                 return (unit >= QLatin1Char('0') && unit <= QLatin1Char('9')) ||
+                                        unit == QLatin1Char('/');
+                             });
+    return usualFigure ? usualRoom_ : std::max(usualRoom_, fontMetrics().horizontalAdvance(shown));
 }
 
 // Room for the widest usual reading, so the typed text does not jump as the figure changes.
 void WidthMeter::Place() {
     constexpr int kGap = 3;
-    const int width = std::max(fontMetrics().horizontalAdvance(Figure(kWidthLimit)),
-                               fontMetrics().horizontalAdvance(text())) +
-                      kGap;
+    const int width = RoomFor(text()) + kGap;
     const QRect room(box_.width() - width - kGap, 0, width, box_.height());
     if (geometry() == room) {
         return; // the usual keystroke: the room is already right, so the box is not laid out anew

@@ -46,6 +46,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     enum class Ink { Muted, Text, Warning };
@@ -56,6 +57,8 @@ private:
     void Read(Reading reading, const QString &whole);
     void Describe();
     void Place();
+    void MeasureUsualRoom();
+    int RoomFor(const QString &shown) const;
 
     QLineEdit &box_;
     QString hint_;
@@ -68,6 +71,13 @@ private:
     Ink ink_ = Ink::Muted;
     Reading reading_ = Reading::None;
     QTimer outcome_;
+    int usualRoom_ = 0;
+    bool evenDigits_ = false;
+    struct Pen {
+        QColor wanted;
+        QColor background;
+        QColor legible;
+    } pen_;
 };
 
 } // namespace tavrelpd

@@ -258,6 +258,12 @@ private slots:
             testing::InkIn(drawn, meter->geometry(), box()->palette().color(QPalette::Base)).red,
             !reason.contains(QStringLiteral("start-up content again")) &&
                 !reason.contains(QStringLiteral("carries the description")));
+        // The whole outcome has room: nothing of it is cut off at the meter's left edge (inside
+        // the box's frame).
+        constexpr int kFrame = 3;
+        const QRect leftEdge(meter->x(), meter->y() + kFrame, 1, meter->height() - 2 * kFrame);
+        QCOMPARE(testing::InkIn(drawn, leftEdge, box()->palette().color(QPalette::Base)).contrast,
+                 1.0);
         const auto told = [this, &reason] {
             return box()->toolTip().contains(reason.toHtmlEscaped()) &&
                    QAccessible::queryAccessibleInterface(box())
