@@ -1,12 +1,14 @@
 // Speed of the description core beside the plainest code that does the same work: measuring
 // beside one pass over the bytes, Apply beside a durable replacement of the same bytes (write,
-// fsync, rename, and the folder's fsync, which makes the rename itself durable), and Apply with
-// the run's journal as the program makes it. Each size's
+// fsync, rename, and the folder's fsync, which makes the rename itself durable), Apply with the
+// run's journal as the program makes it, and the end of a run beside the start-up content put
+// back by such a replacement. Each size's
 // baseline runs right after its Apply, so that a machine that slows down as the run goes on
 // weighs on both alike. Prints Google Benchmark's figures, then each ratio to its baseline, then
 // the peak memory of an Apply of a 200 MB template.
 
 #include "tavrelpd/apply_description.h"
+#include "tavrelpd/data_files.h"
 #include "tavrelpd/journal.h"
 
 #include "process_status.h"
@@ -93,20 +95,24 @@ void Apply(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// A durable replacement of tavrel.dat by hand: write, fsync, rename, and the folder's fsync.
+bool ReplacedByHand(const std::string &bytes, int directory) {
+    const int fd = ::open("tavrel.dat.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const bool written =
+        fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+        ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return written && ::rename("tavrel.dat.tmp", "tavrel.dat") == 0 && ::fsync(directory) == 0;
+}
+
 void ApplyBaseline(benchmark::State &state) {
     const tavrelpd::testing::ScratchDirectory folder;
     const std::string bytes = Template(static_cast<std::size_t>(state.range(0)));
     const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
-        const int fd = ::open("tavrel.dat.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        const bool written =
-            fd >= 0 &&
-            ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-            ::fsync(fd) == 0;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!written || ::rename("tavrel.dat.tmp", "tavrel.dat") != 0 || ::fsync(directory) != 0) {
+        if (!ReplacedByHand(bytes, directory)) {
             state.SkipWithError("baseline write failed");
             break;
         }
@@ -168,6 +174,47 @@ void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The end of a run that applied: the start-up content, as large as the template, put back over
+// the applied text. Each iteration applies first, untimed.
+void EndOfRun(benchmark::State &state) {
+    const tavrelpd::testing::ScratchDirectory folder;
+    AppState app = StateWithAStartUpOfTheTemplatesSize(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool applied = Applied(state, app);
+        state.ResumeTiming();
+        if (!applied) {
+            break;
+        }
+        if (!std::holds_alternative<Written>(RestoreDataFile(app))) {
+            state.SkipWithError("the end did not put the start-up content back");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The same by hand: the applied text written, untimed, then the start-up content put back by a
+// durable replacement.
+void EndOfRunBaseline(benchmark::State &state) {
+    const tavrelpd::testing::ScratchDirectory folder;
+    const std::string startUp = Template(static_cast<std::size_t>(state.range(0)));
+    std::string applied = startUp;
+    applied.replace(applied.find(kMarker), kMarker.size(), "Hello world");
+    const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool written = ReplacedByHand(applied, directory);
+        state.ResumeTiming();
+        if (!written || !ReplacedByHand(startUp, directory)) {
+            state.SkipWithError("baseline write failed");
+            break;
+        }
+    }
+    ::close(directory);
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 // What one Apply of a 200 MB template holds at its peak, in data texts of its size beyond the
 // template and the start-up content: none, for the text is written from the template's own bytes.
 void ApplyPeakMemory(benchmark::State &state) {
@@ -201,6 +248,12 @@ void RegisterBenchmarks() {
             ->Arg(size)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("ApplyBaseline", ApplyBaseline)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("EndOfRun", EndOfRun)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("EndOfRunBaseline", EndOfRunBaseline)
             ->Arg(size)
             ->Unit(benchmark::kMicrosecond);
     }
