@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -240,22 +241,14 @@ void RegisterBenchmarks() {
     }
     for (const std::int64_t size : {1LL << 10, 4LL << 10, 16LL << 10, 64LL << 10, 256LL << 10,
                                     1LL << 20, 4LL << 20, 16LL << 20, 64LL << 20, 256LL << 20}) {
-        benchmark::RegisterBenchmark("Apply", Apply)->Arg(size)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("FirstApplyJournaled", FirstApplyJournaled)
-            ->Arg(size)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("ApplyJournaled", ApplyJournaled)
-            ->Arg(size)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("ApplyBaseline", ApplyBaseline)
-            ->Arg(size)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("EndOfRun", EndOfRun)
-            ->Arg(size)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("EndOfRunBaseline", EndOfRunBaseline)
-            ->Arg(size)
-            ->Unit(benchmark::kMicrosecond);
+        for (const auto &[name, function] : {std::pair{"Apply", &Apply},
+                                             {"FirstApplyJournaled", &FirstApplyJournaled},
+                                             {"ApplyJournaled", &ApplyJournaled},
+                                             {"ApplyBaseline", &ApplyBaseline},
+                                             {"EndOfRun", &EndOfRun},
+                                             {"EndOfRunBaseline", &EndOfRunBaseline}}) {
+            benchmark::RegisterBenchmark(name, function)->Arg(size)->Unit(benchmark::kMicrosecond);
+        }
     }
     benchmark::RegisterBenchmark("ApplyPeakMemory", ApplyPeakMemory)
         ->Iterations(1)
