@@ -79,10 +79,14 @@ std::optional<std::string> SocketPlace(const std::string &lockFolder, const std:
 }
 
 // The lock file tells second copies where the first answers, whatever their own environment.
+// Readers stop at the first line end, so the line is written over the old one and the file cut
+// only where the old one was longer: mostly it is the same line, and nothing need be freed.
 void Advertise(int lock, const std::optional<std::string> &socketPath) {
     const std::string line = socketPath.value_or("") + "\n";
-    if (::ftruncate(lock, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::pwrite(lock, line.data(), line.size(), 0);
+    struct stat info {};
+    if (::pwrite(lock, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size()) &&
+        ::fstat(lock, &info) == 0 && info.st_size > static_cast<off_t>(line.size())) {
+        [[maybe_unused]] const int cut = ::ftruncate(lock, static_cast<off_t>(line.size()));
     }
 }
 
