@@ -4,6 +4,13 @@
 #include "replace_file.h"
 #include "widen.h"
 
+#include <future>
+#include <new>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace tavrelpd {
@@ -71,27 +78,73 @@ const Fingerprint &StartUpFingerprint(AppState &state) {
 
 namespace {
 
-Fingerprint FingerprintOfOwnText(AppState &state, const SharedText &text) {
-    return text.SameBytesAs(state.txtTavrel) ? StartUpFingerprint(state)
-                                             : FingerprintOf(text.Pieces());
-}
+// The fingerprint of a text about to be written. A large one is worked out on a thread of its own
+// while the text is written, so that the write does not wait for it; where no thread can be
+// started, it is worked out when asked for.
+class FingerprintBeside {
+public:
+    FingerprintBeside(AppState &state, const SharedText &text,
+                      std::span<const std::string_view> pieces)
+        : pieces_(pieces) {
+        if (text.SameBytesAs(state.txtTavrel)) {
+            known_ = StartUpFingerprint(state);
+            return;
+        }
+        constexpr std::size_t kWorthAThread = 1 << 20;
+        if (text.size() >= kWorthAThread) {
+            try {
+                beside_ =
+                    std::async(std::launch::async, [pieces] { return FingerprintOf(pieces); });
+            } catch (const std::system_error &) {
+                // worked out when asked for
+            } catch (const std::bad_alloc &) {
+                // the same
+            }
+        }
+    }
+
+    Fingerprint Get() {
+        if (!known_) {
+            known_ = beside_.valid() ? beside_.get() : FingerprintOf(pieces_);
+        }
+        return *known_;
+    }
+
+private:
+    std::span<const std::string_view> pieces_;
+    std::optional<Fingerprint> known_;
+    std::future<Fingerprint> beside_; // waited for, if still running, as it goes
+};
 
 } // namespace
 
+// The witness hears of the text once the new file is on disk and before it takes any name: until
+// then no file of the folder has changed, so a run killed meanwhile leaves nothing to undo.
 WriteResult WriteOwnText(AppState &state, const SharedText &own, bool evenUnheard) {
-    const Fingerprint text = FingerprintOfOwnText(state, own);
-    const std::optional<std::string> unheard =
-        state.witness == nullptr ? std::nullopt : state.witness->Before(text);
-    const bool heard = !unheard;
-    if (!heard && !evenUnheard) {
-        return WriteFailed{*unheard};
-    }
-    state.txtWritten.Begin(text);
-    const WriteResult result = WriteDataFile(own.Pieces(), &state.dataFileIs);
-    const bool written = std::holds_alternative<Written>(result);
-    state.txtWritten.Finish(written);
-    if (heard && state.witness != nullptr) {
-        state.witness->After(written);
+    const std::vector<std::string_view> pieces = own.Pieces();
+    FingerprintBeside fingerprint(state, own, pieces);
+    bool begun = false;
+    bool heard = false;
+    const auto tellTheWitness = [&]() -> std::optional<WriteFailed> {
+        const Fingerprint text = fingerprint.Get();
+        const std::optional<std::string> unheard =
+            state.witness == nullptr ? std::nullopt : state.witness->Before(text);
+        heard = !unheard;
+        if (!heard && !evenUnheard) {
+            return WriteFailed{*unheard};
+        }
+        state.txtWritten.Begin(text);
+        begun = true;
+        return std::nullopt;
+    };
+    const WriteResult result =
+        ReplaceFile(kDataFileName, pieces, &state.dataFileIs, tellTheWitness);
+    if (begun) {
+        const bool written = std::holds_alternative<Written>(result);
+        state.txtWritten.Finish(written);
+        if (heard && state.witness != nullptr) {
+            state.witness->After(written);
+        }
     }
     return result;
 }

@@ -296,7 +296,7 @@ FileIdentity IdentityOf(const struct stat &info) {
 }
 
 WriteResult Replace(std::string_view path, std::span<const std::string_view> pieces,
-                    std::optional<FileIdentity> *leadsTo) {
+                    std::optional<FileIdentity> *leadsTo, const BeforeNaming &beforeNaming) {
     auto reached = Reach(path);
     if (const auto *failed = std::get_if<WriteFailed>(&reached)) {
         return *failed;
@@ -344,6 +344,11 @@ WriteResult Replace(std::string_view path, std::span<const std::string_view> pie
     if (::fsync(fresh.get()) != 0 || ::fstat(fresh.get(), &made) != 0) {
         return GiveUp(fresh, Failure("cannot write the new file to disk", errno));
     }
+    if (beforeNaming) {
+        if (std::optional<WriteFailed> refused = beforeNaming()) {
+            return GiveUp(fresh, std::move(*refused));
+        }
+    }
     // Named only now and renamed at once, so that a kill leaves a named copy for the shortest
     // time it can.
     if (!fresh.Name(nameFor)) {
@@ -389,9 +394,9 @@ std::optional<pid_t> MakerOfTemporaryName(std::string_view name, std::string_vie
 }
 
 WriteResult ReplaceFile(std::string_view path, std::span<const std::string_view> pieces,
-                        std::optional<FileIdentity> *leadsTo) {
+                        std::optional<FileIdentity> *leadsTo, const BeforeNaming &beforeNaming) {
     try {
-        return Replace(path, pieces, leadsTo);
+        return Replace(path, pieces, leadsTo, beforeNaming);
     } catch (const std::bad_alloc &) {
         return WriteFailed{"out of memory"}; // short enough to need no memory of its own
     }

@@ -3,8 +3,8 @@
 #include "tavrelpd/data_files.h"
 #include "tavrelpd/file_descriptor.h"
 
+#include <functional>
 #include <initializer_list>
-
 #include <optional>
 #include <span>
 #include <string>
@@ -14,10 +14,15 @@
 
 namespace tavrelpd {
 
+// Called once the new file is whole on disk and before it takes any name, when no file of the
+// folder has changed yet: a failure it returns ends the replacement there.
+using BeforeNaming = std::function<std::optional<WriteFailed>()>;
+
 // Replaces the regular file at `path` with the pieces, one after the other, as WriteDataFile
 // promises for the data file.
 WriteResult ReplaceFile(std::string_view path, std::span<const std::string_view> pieces,
-                        std::optional<FileIdentity> *leadsTo);
+                        std::optional<FileIdentity> *leadsTo,
+                        const BeforeNaming &beforeNaming = nullptr);
 
 // The name a replacement gives its new file while it is made beside `target`, and the process
 // that made a file of such a name.

@@ -477,18 +477,28 @@ TEST(RestoreDataFileTest, TextOfAWriteUnderWayCountsAsOwn) {
 
 // Every write of the run's own is heard of before and after, with what it writes and whether it
 // was written; a write that could not be heard of is made only for a restore.
+// Records what it hears, and the size of what the data file held as it heard of a write.
 class RecordingWitness : public WriteWitness {
 public:
     std::optional<std::string> Before(const Fingerprint &text) override {
         heard.push_back("before " + std::to_string(text.size));
+        held.push_back(fs::is_regular_file("tavrel.dat") ? fs::file_size("tavrel.dat") : 0);
+        if (meanwhile) {
+            meanwhile();
+        }
         return hears ? std::nullopt : std::optional<std::string>("not told");
     }
     void After(bool written) override { heard.push_back(written ? "written" : "not written"); }
 
     bool hears = true;
+    std::function<void()> meanwhile;
     std::vector<std::string> heard;
+    std::vector<std::uintmax_t> held;
 };
 
+// The witness hears of each write that may change the data file once its new text is whole on
+// disk and before it takes the file's place, small texts and large alike; a write that fails
+// before anything is made is not heard of.
 TEST(WriteOwnTextTest, TheWitnessHearsOfEveryWrite) {
     ScratchDirectory scratch;
     WriteBytes("tavrel.dat", "old");
@@ -498,19 +508,33 @@ TEST(WriteOwnTextTest, TheWitnessHearsOfEveryWrite) {
 
     EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("four"))));
     EXPECT_EQ(state.txtWritten.written, FingerprintOf("four"));
+    const std::string large(3 << 20, 'x');
+    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText(large))));
+    EXPECT_EQ(state.txtWritten.written, FingerprintOf(large));
+    EXPECT_EQ(witness.heard,
+              (std::vector<std::string>{"before 4", "written",
+                                        "before " + std::to_string(large.size()), "written"}));
+    EXPECT_EQ(witness.held, (std::vector<std::uintmax_t>{3, 4})); // "old", then "four"
+
+    witness.heard.clear();
     fs::remove("tavrel.dat");
     fs::create_directory("tavrel.dat");
     EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("seven!!"))));
-    EXPECT_EQ(state.txtWritten.written, FingerprintOf("four"));
+    EXPECT_TRUE(witness.heard.empty());
+    fs::remove("tavrel.dat");
+    witness.meanwhile = [] { fs::create_directory("tavrel.dat"); };
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("seven!!"))));
+    EXPECT_EQ(state.txtWritten.written, FingerprintOf(large));
     EXPECT_FALSE(state.txtWritten.pending);
-    EXPECT_EQ(witness.heard,
-              (std::vector<std::string>{"before 4", "written", "before 7", "not written"}));
+    EXPECT_EQ(witness.heard, (std::vector<std::string>{"before 7", "not written"}));
 
     fs::remove("tavrel.dat");
+    witness.meanwhile = nullptr;
     witness.hears = false;
     witness.heard.clear();
     EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("unheard"))));
     EXPECT_FALSE(fs::exists("tavrel.dat"));
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{});
     EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("restore"), true)));
     EXPECT_EQ(ReadBytes("tavrel.dat"), "restore");
     EXPECT_EQ(witness.heard, (std::vector<std::string>{"before 7", "before 7"}));
