@@ -1,12 +1,10 @@
 // Starts a program on the current X display and prints three figures: the milliseconds from its
 // start until it first draws into a mapped top-level window of its own, and the memory in KiB of
 // the program and of its children (the guardian) just then: the peak of each, and what they hold
-// together. It then ends the
-// program with SIGTERM. Only a window whose _NET_WM_PID names the program counts, so that no
-// other client of the display is timed. The drawing is seen through the DAMAGE extension, watched
-// on every window as it is made: on a display without a window manager the window is made as a
-// child of the root; under one, the window manager then puts it in a frame of its own, and the
-// window is followed there.
+// together. It then ends the program with SIGTERM. Only a window whose _NET_WM_PID names the
+// program counts, so that no other client of the display is timed. The drawing is seen through
+// the DAMAGE extension, watched on every window as it is made: every program makes its window as
+// a child of the root, and a window manager only then puts it in a frame of its own.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -51,8 +49,8 @@ bool IsMapped(Display *display, Window window) {
            attributes.map_state == IsViewable;
 }
 
-// Asks for a report when anything is drawn into a new top-level window and into the windows the
-// window manager frames, for the program's window may be either.
+// Asks for a report when anything is first drawn into a new top-level window; the damage stays
+// with the window when a window manager frames it.
 void WatchDrawing(Display *display, const XEvent &event) {
     if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display) &&
         !event.xcreatewindow.override_redirect) {
