@@ -24,6 +24,13 @@ QString Figure(std::size_t total) {
     return QStringLiteral("%1/%2").arg(total).arg(kWidthLimit);
 }
 
+// Qt tells of a description set anew even when it is the same, so only a changed one is set.
+void SetDescription(QWidget &widget, const QString &description) {
+    if (description != widget.accessibleDescription()) {
+        widget.setAccessibleDescription(description);
+    }
+}
+
 // Halfway between the box's text and its background, as far as legibility allows.
 QColor Muted(const QPalette &colours) {
     const QColor text = colours.color(QPalette::Text);
@@ -127,7 +134,7 @@ void WidthMeter::Update() {
 // The whole reading is the meter's own description, there on demand; a screen reader is told of
 // it only as it crosses a line (fits, too wide, holds an invalid character), not at each key.
 void WidthMeter::Read(Reading reading, const QString &whole) {
-    setAccessibleDescription(whole);
+    SetDescription(*this, whole);
     if (reading != reading_ && reading_ != Reading::None && box_.hasFocus()) {
         Announce(whole);
     }
@@ -150,11 +157,7 @@ void WidthMeter::Describe() {
             said.append(part);
         }
     }
-    // Qt tells of a description set anew even when it is the same.
-    if (const QString description = said.join(QLatin1Char(' '));
-        description != box_.accessibleDescription()) {
-        box_.setAccessibleDescription(description);
-    }
+    SetDescription(box_, said.join(QLatin1Char(' ')));
 }
 
 // A notice's whole text comes ahead of the meter's usual tip.

@@ -65,18 +65,23 @@ std::size_t SharedText::size() const {
         [](std::size_t sum, std::string_view piece) { return sum + piece.size(); });
 }
 
-void SharedText::ForChildren(bool theirs) const {
-    if (bytes_ != nullptr) {
-        TextAllocator<char>::ForChildren(bytes_->data(), bytes_->capacity() + 1, theirs);
+namespace {
+
+void BytesForChildren(const std::shared_ptr<const TextBytes> &bytes, bool theirs) {
+    if (bytes != nullptr) {
+        TextAllocator<char>::ForChildren(bytes->data(), bytes->capacity() + 1, theirs);
     }
+}
+
+} // namespace
+
+void SharedText::ForChildren(bool theirs) const {
+    BytesForChildren(bytes_, theirs);
     if (joined_ != nullptr) {
         for (const SharedText &part : joined_->parts) {
             part.ForChildren(theirs);
         }
-        if (joined_->whole != nullptr) {
-            TextAllocator<char>::ForChildren(joined_->whole->data(), joined_->whole->capacity() + 1,
-                                             theirs);
-        }
+        BytesForChildren(joined_->whole, theirs);
     }
 }
 

@@ -66,8 +66,6 @@ private:
     }
 };
 
-// Waits until `done` holds or `ms` have passed, by the clock: QTRY_* count their steps instead,
-// so that a slow check makes them wait many times longer than they say.
 // Starts a whole command line in `folder`, its standard error to a file (not a pipe: the guardian
 // may still speak after the program has gone), listed to be ended with the test.
 inline bool StartListed(QProcess &process, const QStringList &command, const QString &folder,
@@ -84,6 +82,8 @@ inline bool StartListed(QProcess &process, const QStringList &command, const QSt
     return true;
 }
 
+// Waits until `done` holds or `ms` have passed, by the clock: QTRY_* count their steps instead,
+// so that a slow check makes them wait many times longer than they say.
 inline bool Eventually(const std::function<bool()> &done, int ms) {
     const QDeadlineTimer deadline(ms);
     while (!done()) {
