@@ -27,13 +27,14 @@ using namespace tavrelpd;
 
 enum class Readings { None, Meter, MeterAndPreview };
 
-void Draw(QWidget &widget, QImage &image) {
+// Both kept out of line, so that callgrind tells what a keystroke and a drawing cost apart.
+[[gnu::noinline]] void Draw(QWidget &widget, QImage &image) {
     QPainter painter(&image);
     widget.render(&painter);
 }
 
 // The keystroke of this iteration: an 'm' typed at the end, then taken back.
-void Keystroke(QLineEdit &box, int keystroke) {
+[[gnu::noinline]] void Keystroke(QLineEdit &box, int keystroke) {
     const bool typed = keystroke % 2 == 0;
     const int key = typed ? Qt::Key_M : Qt::Key_Backspace;
     const QString text = typed ? QStringLiteral("m") : QString();

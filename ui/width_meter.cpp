@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,16 @@ const QColor kWarningRed(200, 0, 0);
 
 QString Figure(std::size_t total) {
     return QStringLiteral("%1/%2").arg(total).arg(kWidthLimit);
+}
+
+const QString kFigureCharacters = QStringLiteral("0123456789/");
+
+// A reading of the usual kind, "40/100", no longer than the widest.
+bool IsUsualFigure(const QString &shown) {
+    static const qsizetype usualLength = Figure(kWidthLimit).size();
+    return shown.size() <= usualLength && std::all_of(shown.begin(), shown.end(), [](QChar unit) {
+               return kFigureCharacters.contains(unit);
+           });
 }
 
 // Qt tells of a description set anew even when it is the same, so only a changed one is set.
@@ -207,7 +218,58 @@ void WidthMeter::paintEvent(QPaintEvent *) {
     }
     QPainter painter(this);
     painter.setPen(pen_.legible);
-    painter.drawText(contentsRect(), int(alignment()), text());
+    if (!DrawFigure(painter, text())) {
+        painter.drawText(contentsRect(), int(alignment()), text());
+    }
+}
+
+// Only where the glyphs alone place a figure as Qt's own layout would: the font has them all, and
+// no pair of a digit and the stroke is kerned or shaped otherwise.
+void WidthMeter::PrepareFigureGlyphs() {
+    figureGlyphs_ = {};
+    const QRawFont font = QRawFont::fromFont(this->font());
+    const QList<quint32> indexes = font.glyphIndexesForString(kFigureCharacters);
+    if (indexes.size() != kFigureCharacters.size() || indexes.contains(0)) {
+        return;
+    }
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(indexes);
+    const QFontMetricsF metrics(this->font());
+    const qreal stroke = advances.back().x();
+    for (qsizetype digit = 0; digit < 10; ++digit) {
+        const QString pairs =
+            QString(kFigureCharacters[digit]) + QLatin1Char('/') + kFigureCharacters[digit];
+        if (!qFuzzyCompare(metrics.horizontalAdvance(pairs), 2 * advances[digit].x() + stroke)) {
+            return;
+        }
+    }
+    figureGlyphs_ = {font, indexes, advances, metrics.ascent(), metrics.descent()};
+}
+
+bool WidthMeter::DrawFigure(QPainter &painter, const QString &shown) const {
+    if (figureGlyphs_.indexes.isEmpty() || !IsUsualFigure(shown)) {
+        return false;
+    }
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(shown.size());
+    positions.reserve(shown.size());
+    qreal x = 0;
+    for (const QChar unit : shown) {
+        const qsizetype at = kFigureCharacters.indexOf(unit);
+        indexes.append(figureGlyphs_.indexes[at]);
+        positions.append(QPointF(x, 0));
+        x += figureGlyphs_.advances[at].x();
+    }
+    QGlyphRun run;
+    run.setRawFont(figureGlyphs_.font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    // Where Qt's own layout puts one line right-aligned and centred in the room: its ascent and
+    // descent centred, the glyphs on its baseline.
+    const QRect room = contentsRect();
+    const qreal top = room.y() + (room.height() - figureGlyphs_.ascent - figureGlyphs_.descent) / 2;
+    painter.drawGlyphRun(QPointF(room.x() + room.width() - x, top + figureGlyphs_.ascent), run);
+    return true;
 }
 
 // The room of the widest usual reading, and whether this font's digits all take the same room:
@@ -220,16 +282,13 @@ void WidthMeter::MeasureUsualRoom() {
     for (char digit = '1'; digit <= '9'; ++digit) {
         evenDigits_ = evenDigits_ && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
     }
+    PrepareFigureGlyphs();
 }
 
 int WidthMeter::RoomFor(const QString &shown) const {
-    static const qsizetype usualLength = Figure(kWidthLimit).size();
-    const bool usualFigure = evenDigits_ && shown.size() <= usualLength &&
-                             std::all_of(shown.begin(), shown.end(), [](QChar unit) {
-                                 return (unit >= QLatin1Char('0') && unit <= QLatin1Char('9')) ||
-                                        unit == QLatin1Char('/');
-                             });
-    return usualFigure ? usualRoom_ : std::max(usualRoom_, fontMetrics().horizontalAdvance(shown));
+    return evenDigits_ && IsUsualFigure(shown)
+               ? usualRoom_
+               : std::max(usualRoom_, fontMetrics().horizontalAdvance(shown));
 }
 
 // Room for the widest usual reading, so the typed text does not jump as the figure changes.

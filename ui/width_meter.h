@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QRawFont>
 #include <QTimer>
 
 namespace tavrelpd {
@@ -59,6 +61,8 @@ private:
     void Place();
     void MeasureUsualRoom();
     int RoomFor(const QString &shown) const;
+    void PrepareFigureGlyphs();
+    bool DrawFigure(QPainter &painter, const QString &shown) const;
 
     QLineEdit &box_;
     QString hint_;
@@ -73,6 +77,16 @@ private:
     QTimer outcome_;
     int usualRoom_ = 0;
     bool evenDigits_ = false;
+    // The glyphs of "0123456789/" in the meter's font, with their advances and the line's
+    // ascent and descent, so that a figure is drawn without laying its text out at each key;
+    // none where they alone would not place it as the text's own layout does.
+    struct FigureGlyphs {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> advances;
+        qreal ascent = 0;
+        qreal descent = 0;
+    } figureGlyphs_;
     struct Pen {
         QColor wanted;
         QColor background;

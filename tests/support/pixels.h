@@ -50,6 +50,35 @@ inline Ink InkIn(const QImage &image, const QRect &area, const QColor &backgroun
     return ink;
 }
 
+// The pixel in `area` that stands out most from the background: the ink itself, where a stroke
+// covers a pixel whole.
+inline QColor MostDistinct(const QImage &image, const QRect &area, const QColor &background) {
+    QColor most = background;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (WcagContrast(pixel, background) > WcagContrast(most, background)) {
+                most = pixel;
+            }
+        }
+    }
+    return most;
+}
+
+// How far the most different pixel of two images of one size is apart, in any channel.
+inline int LargestDifference(const QImage &one, const QImage &other) {
+    int largest = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y);
+            const QRgb b = other.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)),
+                                std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return largest;
+}
+
 inline Ink InkOfWidget(QWidget &widget, const QColor &background) {
     const QImage image = widget.grab().toImage();
     return InkIn(image, image.rect(), background);

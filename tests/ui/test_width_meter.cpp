@@ -5,6 +5,7 @@
 #include "pixels.h"
 #include "window_test.h"
 
+#include <QPainter>
 #include <QtTest>
 
 namespace tavrelpd {
@@ -82,6 +83,36 @@ private slots:
         QTEST(ink.red, "red");
         if (!meter->text().isEmpty()) {
             QVERIFY2(ink.contrast >= 4.5, qPrintable(QString::number(ink.contrast)));
+        }
+    }
+
+    // A figure is drawn from glyphs looked up once rather than laid out at each key: it must look
+    // exactly as its text laid out and drawn whole in the meter's place, in the meter's ink.
+    void aFigureLooksAsItsTextDrawnWhole() {
+        for (const QString &typed :
+             {QStringLiteral("Hello world"), QStringLiteral("i"), QString(17, QLatin1Char('W')),
+              QString(16, QLatin1Char('m')) + QLatin1Char('a')}) {
+            QLineEdit box(typed);
+            box.resize(270, 19);
+            auto *meter = new WidthMeter(box, QString());
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            const QRect place = meter->geometry();
+            const QImage drawn = box.grab().toImage();
+            meter->hide();
+            QImage whole = box.grab().toImage();
+            {
+                QPainter painter(&whole);
+                painter.setFont(meter->font());
+                painter.setPen(
+                    testing::MostDistinct(drawn, place, box.palette().color(QPalette::Base)));
+                painter.drawText(place.marginsRemoved(meter->contentsMargins()),
+                                 int(meter->alignment()), meter->text());
+            }
+            // The ink is found in the drawing, so edges may differ by a shade; a glyph out of place
+            // or a wrong one differs by far more.
+            const int difference = testing::LargestDifference(drawn.copy(place), whole.copy(place));
+            QVERIFY2(difference <= 8, qPrintable(typed + ": " + QString::number(difference)));
         }
     }
 
