@@ -4,6 +4,7 @@
 #include "replace_file.h"
 #include "widen.h"
 
+#include <functional>
 #include <future>
 #include <new>
 #include <optional>
@@ -78,54 +79,62 @@ const Fingerprint &StartUpFingerprint(AppState &state) {
 
 namespace {
 
-// The fingerprint of a text about to be written. A large one is worked out on a thread of its own
-// while the text is written, so that the write does not wait for it; where no thread can be
-// started, it is worked out when asked for.
-class FingerprintBeside {
+// Work done on a thread of its own while the caller goes on, where it is worth one; where it is
+// not, or no thread can be started, it is done when first asked for.
+template <typename Result> class Beside {
 public:
-    FingerprintBeside(AppState &state, const SharedText &text,
-                      std::span<const std::string_view> pieces)
-        : pieces_(pieces) {
-        if (text.SameBytesAs(state.txtTavrel)) {
-            known_ = StartUpFingerprint(state);
+    Beside(bool worthAThread, std::function<Result()> work) : work_(std::move(work)) {
+        if (!worthAThread) {
             return;
         }
-        constexpr std::size_t kWorthAThread = 1 << 20;
-        if (text.size() >= kWorthAThread) {
-            try {
-                beside_ =
-                    std::async(std::launch::async, [pieces] { return FingerprintOf(pieces); });
-            } catch (const std::system_error &) {
-                // worked out when asked for
-            } catch (const std::bad_alloc &) {
-                // the same
-            }
+        try {
+            beside_ = std::async(std::launch::async, work_);
+        } catch (const std::system_error &) {
+            // done when asked for
+        } catch (const std::bad_alloc &) {
+            // the same
         }
     }
 
-    Fingerprint Get() {
-        if (!known_) {
-            known_ = beside_.valid() ? beside_.get() : FingerprintOf(pieces_);
+    const Result &Get() {
+        if (!done_) {
+            done_ = beside_.valid() ? beside_.get() : work_();
         }
-        return *known_;
+        return *done_;
     }
 
 private:
-    std::span<const std::string_view> pieces_;
-    std::optional<Fingerprint> known_;
-    std::future<Fingerprint> beside_; // waited for, if still running, as it goes
+    std::function<Result()> work_;
+    std::optional<Result> done_;
+    std::future<Result> beside_; // waited for, if still running, as it goes
 };
 
-} // namespace
+constexpr std::size_t kWorthAThread = 1 << 20;
+
+// The fingerprint of a text about to be written, a large one worked out while it is written.
+Beside<Fingerprint> FingerprintBeside(AppState &state, const SharedText &text,
+                                      std::span<const std::string_view> pieces) {
+    if (text.SameBytesAs(state.txtTavrel)) {
+        return {false, [known = StartUpFingerprint(state)] { return known; }};
+    }
+    return {text.size() >= kWorthAThread, [pieces] { return FingerprintOf(pieces); }};
+}
 
 // The witness hears of the text once the new file is on disk and before it takes any name: until
-// then no file of the folder has changed, so a run killed meanwhile leaves nothing to undo.
-WriteResult WriteOwnText(AppState &state, const SharedText &own, bool evenUnheard) {
+// then no file of the folder has changed, so a run killed meanwhile leaves nothing to undo. Before
+// the witness, `mayName` may still end the write there.
+WriteResult WriteOwnTextIf(AppState &state, const SharedText &own, bool evenUnheard,
+                           const BeforeNaming &mayName) {
     const std::vector<std::string_view> pieces = own.Pieces();
-    FingerprintBeside fingerprint(state, own, pieces);
+    Beside<Fingerprint> fingerprint = FingerprintBeside(state, own, pieces);
     bool begun = false;
     bool heard = false;
     const auto tellTheWitness = [&]() -> std::optional<WriteFailed> {
+        if (mayName) {
+            if (std::optional<WriteFailed> stopped = mayName()) {
+                return stopped;
+            }
+        }
         const Fingerprint text = fingerprint.Get();
         const std::optional<std::string> unheard =
             state.witness == nullptr ? std::nullopt : state.witness->Before(text);
@@ -149,11 +158,10 @@ WriteResult WriteOwnText(AppState &state, const SharedText &own, bool evenUnhear
     return result;
 }
 
-RestoreResult RestoreDataFile(AppState &state) {
-    if (!state.txtWritten.MayHoldOwnText()) {
-        return Untouched{};
-    }
-    const FileLook look = LookAtRegularFile(std::string(kDataFileName));
+// Why the data file, as it was read back, is not to be replaced; nothing where it holds a text of
+// the run's own.
+std::optional<RestoreResult> WhyKept(const FileLook &look, const Fingerprint &startUp,
+                                     const WrittenTexts &written) {
     if (std::holds_alternative<Absent>(look)) {
         return DataFileGone{};
     }
@@ -161,13 +169,45 @@ RestoreResult RestoreDataFile(AppState &state) {
         return NotCompared{unread->reason};
     }
     const Fingerprint held = std::get<Fingerprint>(look);
-    if (held == StartUpFingerprint(state)) {
+    if (held == startUp) {
         return Untouched{};
     }
-    if (!state.txtWritten.Holds(held)) {
+    if (!written.Holds(held)) {
         return ChangedElsewhere{};
     }
-    return Widen<RestoreResult>(WriteOwnText(state, state.txtTavrel, true));
+    return std::nullopt;
+}
+
+} // namespace
+
+WriteResult WriteOwnText(AppState &state, const SharedText &own, bool evenUnheard) {
+    return WriteOwnTextIf(state, own, evenUnheard, nullptr);
+}
+
+// The file is read back while the start-up content is written beside it, rather than before, so
+// that the end costs little more than the write; the new file takes the name only where the old
+// one still holds a text of the run's own, and whatever else the file holds is kept whether or not
+// the write could be made.
+RestoreResult RestoreDataFile(AppState &state) {
+    if (!state.txtWritten.MayHoldOwnText()) {
+        return Untouched{};
+    }
+    Beside<std::optional<RestoreResult>> whyKept(
+        state.txtTavrel.size() >= kWorthAThread,
+        [startUp = StartUpFingerprint(state), written = state.txtWritten] {
+            return WhyKept(LookAtRegularFile(std::string(kDataFileName)), startUp, written);
+        });
+    const WriteResult written =
+        WriteOwnTextIf(state, state.txtTavrel, true, [&whyKept]() -> std::optional<WriteFailed> {
+            if (whyKept.Get()) {
+                return WriteFailed{"the data file is kept as it is"};
+            }
+            return std::nullopt;
+        });
+    if (const std::optional<RestoreResult> &why = whyKept.Get()) {
+        return *why;
+    }
+    return Widen<RestoreResult>(written);
 }
 
 } // namespace tavrelpd

@@ -389,6 +389,7 @@ INSTANTIATE_TEST_SUITE_P(StartUpContents, RestoreDataFileTest,
                                            StartUpCase{{"NoLineEnd"}, "no line end"},
                                            StartUpCase{{"AllByteValues"}, AllByteValues()},
                                            StartUpCase{{"Empty"}, ""},
+                                           StartUpCase{{"Large"}, std::string(3 << 20, 'L')},
                                            StartUpCase{{"OneByte"}, "x"}),
                          testing::kRowName);
 
@@ -589,6 +590,44 @@ TEST_F(WriteFaultTest, FileSystemFullDuringTheRestore) {
         return failed != nullptr && !failed->reason.empty();
     }));
     ExpectOldFileIntact();
+}
+
+// The file as it is read back decides, whether or not the start-up content could be written in
+// the meantime: one changed elsewhere, one already back as it was and one removed stay so, and
+// none of them is told as a failed write. Small start-up contents and large ones (read back on a
+// thread of their own) alike.
+TEST_F(WriteFaultTest, AFileKeptAsItIsStaysSoWhereNothingCanBeWritten) {
+    enum class Held { ChangedElsewhere, StartUpContent, Nothing };
+    for (const std::size_t size : {std::size_t{64} << 10, std::size_t{3} << 20}) {
+        for (const Held held : {Held::ChangedElsewhere, Held::StartUpContent, Held::Nothing}) {
+            const std::string startUp(size, 's');
+            const std::string row =
+                std::to_string(size) + " bytes, case " + std::to_string(static_cast<int>(held));
+            if (held == Held::StartUpContent) {
+                WriteBytes("tavrel.dat", startUp);
+            } else if (held == Held::Nothing) {
+                fs::remove("tavrel.dat");
+            }
+            const RestoreResult expected =
+                held == Held::ChangedElsewhere ? RestoreResult(ChangedElsewhere{})
+                : held == Held::StartUpContent ? RestoreResult(Untouched{})
+                                               : RestoreResult(DataFileGone{});
+            EXPECT_TRUE(testing::RunInChild([&] {
+                AppState state;
+                state.txtTavrel = SharedText(std::string_view(startUp));
+                state.txtWritten.written = FingerprintOf("applied\r\n");
+                return UnderASizeLimit() && RestoreDataFile(state).index() == expected.index();
+            })) << row;
+            if (held == Held::Nothing) {
+                EXPECT_EQ(scratch_.Names(), std::vector<std::string>{}) << row;
+            } else {
+                EXPECT_EQ(ReadBytes("tavrel.dat"), held == Held::StartUpContent ? startUp : kOld)
+                    << row;
+                EXPECT_EQ(scratch_.Names(), std::vector<std::string>{"tavrel.dat"}) << row;
+            }
+            WriteBytes("tavrel.dat", kOld);
+        }
+    }
 }
 
 TEST_F(WriteFaultTest, FileTheUserMayNotWrite) {
