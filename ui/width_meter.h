@@ -2,9 +2,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRawFont>
 #include <QTimer>
+
+class QPainter;
 
 namespace tavrelpd {
 
