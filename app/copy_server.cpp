@@ -21,7 +21,7 @@ namespace {
 constexpr int kMostCallers = 4;
 constexpr int kRequestWithinMs = 1500;
 constexpr int kWatchEveryMs = 2000;
-constexpr int kBacklog = 8;
+constexpr int kBacklog = 64;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "tell.h"
 
 #include "tavrelpd/journal.h"
+#include "tavrelpd/write_record.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,14 +21,6 @@
 
 namespace tavrelpd {
 namespace {
-
-// What the program tells its guardian, each in one write of one fixed size, so that a message is
-// never torn.
-constexpr char kWriting = 'w';    // about to write this text
-constexpr char kWritten = 'W';    // the text is written
-constexpr char kNotWritten = 'n'; // the text could not be written; the file is as it was
-constexpr char kEnded = 'e';      // the run has ended as it should
-constexpr std::size_t kMessageSize = 1 + 2 * sizeof(std::uint64_t);
 
 constexpr auto kLookForTheEndEvery = std::chrono::milliseconds(5);
 constexpr auto kFirstRetryAfter = std::chrono::milliseconds(500);
@@ -89,10 +82,12 @@ void KeepOnly(std::vector<int> kept) {
     ::close_range(from, ~0U, 0);
 }
 
-bool ReadMessage(int pipe, char (&message)[kMessageSize]) {
+// The program's records come whole, each in one write of less than a pipe's atomic size.
+bool ReadRecord(int pipe, std::string &record) {
+    record.resize(kRecordSize);
     std::size_t have = 0;
-    while (have < kMessageSize) {
-        const ssize_t got = ::read(pipe, message + have, kMessageSize - have);
+    while (have < kRecordSize) {
+        const ssize_t got = ::read(pipe, record.data() + have, kRecordSize - have);
         if (got == 0 || (got < 0 && errno != EINTR)) {
             return false;
         }
@@ -147,22 +142,16 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
     // Opened while the program is surely alive, its pipe still open: the descriptor is then the
     // program's, never a later process's of the same number.
     const FileDescriptor programEnds = ProcessDescriptor(program);
-    char message[kMessageSize];
-    while (ReadMessage(pipe, message)) {
-        Fingerprint text;
-        std::memcpy(&text.size, message + 1, sizeof text.size);
-        std::memcpy(&text.hash, message + 1 + sizeof text.size, sizeof text.hash);
-        switch (message[0]) {
-        case kWriting:
-            state.txtWritten.Begin(text);
-            break;
-        case kWritten:
-        case kNotWritten:
-            state.txtWritten.Finish(message[0] == kWritten);
-            break;
-        case kEnded:
+    std::string bytes;
+    while (ReadRecord(pipe, bytes)) {
+        // A record that fails its check tells nothing; what the data file may hold stays as it was.
+        const std::optional<WriteRecord> record = DecodeRecord(bytes);
+        if (record && record->kind == RecordKind::Ended) {
             LeaveNoSocket(files);
             ::_exit(0);
+        }
+        if (record) {
+            Follow(*record, state.txtWritten, state.dataFileIs);
         }
     }
     // The pipe closes as the program's process goes, a moment before it is gone for good.
@@ -235,20 +224,17 @@ Guardian::~Guardian() {
     Ended();
 }
 
-bool Guardian::Send(char kind, const Fingerprint &text) {
+bool Guardian::Send(const WriteRecord &record) {
     if (!pipe_) {
         return false;
     }
-    char message[kMessageSize];
-    message[0] = kind;
-    std::memcpy(message + 1, &text.size, sizeof text.size);
-    std::memcpy(message + 1 + sizeof text.size, &text.hash, sizeof text.hash);
-    if (::write(pipe_.get(), message, sizeof message) == static_cast<ssize_t>(sizeof message)) {
+    const std::string bytes = EncodeRecord(record);
+    if (::write(pipe_.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
         return true;
     }
     if (errno == EPIPE) {
         pipe_.Close();
-        if (kind != kEnded) {
+        if (record.kind != RecordKind::Ended) {
             Tell("its guardian has gone, so Apply no longer writes; Exit still puts the data "
                  "file back");
         }
@@ -256,20 +242,20 @@ bool Guardian::Send(char kind, const Fingerprint &text) {
     return false;
 }
 
-std::optional<std::string> Guardian::Before(const Fingerprint &text) {
-    if (Send(kWriting, text)) {
+std::optional<std::string> Guardian::Before(const Fingerprint &text, const FileIdentity &file) {
+    if (Send({RecordKind::Begun, text, file})) {
         return std::nullopt;
     }
     return "its guardian could not be told of the write";
 }
 
 void Guardian::After(bool written) {
-    Send(written ? kWritten : kNotWritten);
+    Send({written ? RecordKind::Written : RecordKind::NotWritten, {}, {}});
 }
 
 void Guardian::Ended() {
     if (pipe_) {
-        Send(kEnded);
+        Send({RecordKind::Ended, {}, {}});
         pipe_.Close();
     }
     Reap();

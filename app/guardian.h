@@ -4,6 +4,7 @@
 
 #include "tavrelpd/app_state.h"
 #include "tavrelpd/file_descriptor.h"
+#include "tavrelpd/write_record.h"
 
 #include <optional>
 #include <string>
@@ -42,7 +43,7 @@ public:
     Guardian(const Guardian &) = delete;
     Guardian &operator=(const Guardian &) = delete;
 
-    std::optional<std::string> Before(const Fingerprint &text) override;
+    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file) override;
     void After(bool written) override;
 
     // The run has ended as it should: the guardian goes, and hears of no write any more, so none
@@ -51,7 +52,7 @@ public:
 
 private:
     Guardian(pid_t process, FileDescriptor pipe) : process_(process), pipe_(std::move(pipe)) {}
-    bool Send(char kind, const Fingerprint &text = {});
+    bool Send(const WriteRecord &record);
     void Reap();
 
     pid_t process_;

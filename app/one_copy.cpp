@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -16,14 +20,17 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace tavrelpd {
 namespace {
 
-constexpr int kAnswerWaitMs = 3000;
+constexpr int kAnswerWaitMs = 5000;
 constexpr int kLockPollMs = 20;
+constexpr auto kFirstPauseWhenBusy = std::chrono::milliseconds(10);
+constexpr auto kLongestPauseWhenBusy = std::chrono::milliseconds(400);
 
 std::string Because(std::string_view what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -101,6 +108,66 @@ std::optional<std::string> Advertised(int lock) {
     return std::string(line.substr(0, end));
 }
 
+// Where the kernel's lists of locks name the folder: its device and inode.
+std::string LockedPlace(const struct stat &folder) {
+    char where[64];
+    std::snprintf(where, sizeof where, "%02x:%02x:%llu", major(folder.st_dev),
+                  minor(folder.st_dev), static_cast<unsigned long long>(folder.st_ino));
+    return where;
+}
+
+// The holder and the place of a line of the kernel's list of locks, where it is a flock.
+std::optional<std::pair<long, std::string>> FlockOf(const std::string &line) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, place;
+    long holder = 0;
+    if (!(fields >> number >> kind >> mode >> access >> holder >> place) || kind != "FLOCK") {
+        return std::nullopt;
+    }
+    return std::pair{holder, place};
+}
+
+// Whether the process `holder` of this user's has the folder open with its flock, as its own
+// descriptors show: the kernel goes on naming a lock's maker after it has gone, and the number
+// may by then be another process's.
+bool HoldsItsFlock(long holder, const std::string &where) {
+    const std::string process = "/proc/" + std::to_string(holder);
+    struct stat owner {};
+    if (::stat(process.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) {
+        return false;
+    }
+    std::error_code unreadable;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(process + "/fdinfo", unreadable)) {
+        std::ifstream info(entry.path());
+        for (std::string line; std::getline(info, line);) {
+            if (line.starts_with("lock:")) {
+                const auto flock = FlockOf(line.substr(5));
+                if (flock && flock->second == where) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a process of this user's holds the folder's own lock: another copy of the same user,
+// run with another state folder (a sandbox, sudo -E, another login's environment), which the
+// lock in the state folder cannot meet. A holder that cannot be told counts as someone else.
+bool ThisUserHoldsTheFolder(const struct stat &folder) {
+    const std::string where = LockedPlace(folder);
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        const auto flock = FlockOf(line);
+        if (flock && flock->second == where && flock->first > 0 &&
+            HoldsItsFlock(flock->first, where)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 LockResult TryLock(const std::string &folderPath) {
     FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
@@ -129,12 +196,17 @@ LockResult TryLock(const std::string &folderPath) {
         const std::optional<std::string> advertised = Advertised(lock.get());
         return InUse{advertised ? advertised : socketPath};
     }
-    Advertise(lock.get(), socketPath);
-    // Only a courtesy to other users' copies: anyone who may read the folder can hold this one.
+    // Anyone who may read the folder can hold its own lock, so another's holding it stops
+    // nobody; this user's holding it is another copy of this user's.
     const bool folderLocked = ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0;
+    if (!folderLocked && ThisUserHoldsTheFolder(info)) {
+        return InUse{socketPath};
+    }
+    Advertise(lock.get(), socketPath);
     return Locked{std::move(lock),
                   std::move(folder),
                   std::move(lockFolderFd),
+                  lockFolder,
                   NameFor(info, ".journal").substr(1),
                   NameFor(info, ".ended").substr(1),
                   socketPath,
@@ -155,6 +227,23 @@ bool Ready(int fd, short events, std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
+std::optional<FileDescriptor> HoldLockOfJournal(int place, const std::string &journal) {
+    std::string_view stem = journal;
+    if (stem.ends_with(".journal")) {
+        stem.remove_suffix(std::string_view(".journal").size());
+    }
+    const std::string name = std::string(stem) + ".lock";
+    FileDescriptor lock(::openat(place, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!lock) {
+        return errno == ENOENT ? std::optional<FileDescriptor>(FileDescriptor())
+                               : std::nullopt;
+    }
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        return std::nullopt;
+    }
+    return lock;
+}
+
 bool PeerIsThisUser(int socket) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -174,20 +263,23 @@ LockResult LockFolder(const std::string &folder, int waitMs) {
     }
 }
 
-Reply AskToComeForward(const std::string &socketPath, const Tokens &tokens) {
+namespace {
+
+// One request to the first copy; nothing where it is busy with others (its queue of callers full,
+// or this one let go unanswered), so that the caller may ask again.
+std::optional<Reply> AskOnce(const std::string &socketPath, const Tokens &tokens,
+                             std::chrono::steady_clock::time_point deadline) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
     const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
     if (!socket) {
         return Reply::NoAnswer;
     }
     if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
             0 &&
         !(errno == EINPROGRESS && Ready(socket.get(), POLLOUT, deadline))) {
-        return Reply::NoAnswer;
+        return errno == EAGAIN ? std::nullopt : std::optional(Reply::NoAnswer);
     }
     if (!PeerIsThisUser(socket.get())) {
         return Reply::NotBelieved;
@@ -195,20 +287,22 @@ Reply AskToComeForward(const std::string &socketPath, const Tokens &tokens) {
     const std::string request = ComeForwardRequest(tokens);
     if (::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
-        return Reply::NoAnswer;
+        return std::nullopt;
     }
     std::string reply;
     char buffer[64];
+    bool closed = false;
     while (reply.find('\n') == std::string::npos && Ready(socket.get(), POLLIN, deadline)) {
         const ssize_t got = ::recv(socket.get(), buffer, sizeof buffer, 0);
         if (got <= 0) {
+            closed = true;
             break;
         }
         reply.append(buffer, static_cast<std::size_t>(got));
     }
     const std::optional<Answer> answer = ReadAnswer(reply);
     if (!answer) {
-        return Reply::NoAnswer;
+        return closed ? std::nullopt : std::optional(Reply::NoAnswer);
     }
     switch (*answer) {
     case Answer::Raised:
@@ -219,6 +313,24 @@ Reply AskToComeForward(const std::string &socketPath, const Tokens &tokens) {
         return Reply::NoToken;
     }
     return Reply::NoAnswer;
+}
+
+} // namespace
+
+// A first copy that many copies ask at once answers them a few at a time: each asks again, a
+// little later each time, until the first copy answers or the time is up.
+Reply AskToComeForward(const std::string &socketPath, const Tokens &tokens) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    for (auto pause = kFirstPauseWhenBusy;; pause = std::min(pause * 2, kLongestPauseWhenBusy)) {
+        if (const std::optional<Reply> reply = AskOnce(socketPath, tokens, deadline)) {
+            return *reply;
+        }
+        if (std::chrono::steady_clock::now() + pause >= deadline) {
+            return Reply::NoAnswer;
+        }
+        std::this_thread::sleep_for(pause);
+    }
 }
 
 } // namespace tavrelpd

@@ -17,15 +17,17 @@ namespace tavrelpd {
 // guardian included, however that ends. The lock file names the socket through which a second
 // copy asks the first to come forward.
 //
-// The folder itself is locked as well, for copies run by other users to see; anyone who may read
-// the folder can take that lock, so when it is taken the program starts anyway and says that
-// someone else may be working there.
+// The folder itself is locked as well, for copies run with another state folder to see: one of
+// this user's holds it, and is the first copy; anyone who may read the folder can take that lock,
+// so when another user's holds it the program starts anyway and says that someone else may be
+// working there.
 
 // The folder locked for this copy: the locks last as long as the descriptors.
 struct Locked {
     FileDescriptor lock;
     FileDescriptor folder;
     FileDescriptor place;    // the user's own folder that holds the lock, and the run's journal
+    std::string placePath;   // its path
     std::string journalName; // the name of the folder's journal there
     std::string endNoteName; // and of the note its last run's end left
     std::optional<std::string> socketPath; // none where no socket address fits
@@ -46,6 +48,11 @@ std::variant<std::pair<std::string, FileDescriptor>, CannotLock> OpenLockPlace()
 
 // Locks the folder, waiting up to `waitMs` for a copy that is ending to let it go.
 LockResult LockFolder(const std::string &folder, int waitMs = 0);
+
+// Holds the lock of the folder whose journal is `journal` in the folder of locks `place`, where no
+// copy holds it (an empty descriptor where it has no lock file at all): the journal is then
+// nobody's. Nothing where a copy holds it.
+std::optional<FileDescriptor> HoldLockOfJournal(int place, const std::string &journal);
 
 // What came of a second copy's request.
 enum class Reply {

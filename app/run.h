@@ -1,5 +1,6 @@
 #pragma once
 
+#include "earlier_runs.h"
 #include "end_of_run.h"
 #include "guardian.h"
 #include "one_copy.h"
@@ -16,27 +17,6 @@
 #include <vector>
 
 namespace tavrelpd {
-
-// The whole path of the current folder.
-std::string WholePath();
-
-// What came of an earlier run's journal, found at the start of a run in its folder: `settled`,
-// or it is kept; and what the user must hear of it, if anything.
-struct EarlierRunSettled {
-    bool settled;
-    std::string line;
-    std::vector<Fingerprint> texts; // the earlier run's own, and its start-up content
-};
-// Settles the journal `name` in the folder of journals `place`, for the data folder that the
-// current folder is: the data file still holds a text that the earlier run wrote, or was
-// writing, and gets its start-up content back; it holds anything else, and is left so, the
-// start-up content saved in a recovery file.
-EarlierRunSettled SettleEarlierRun(int place, const std::string &name, const RunPlace &runPlace);
-
-// Settles, without a window, the journal of `folder`, or of every folder that has one: each left
-// by a run that did not end as it should, and that no copy works on. The exit status: whether
-// every journal found could be settled.
-int SettleJournals(const std::optional<std::string> &folder);
 
 // One run of the program in one folder, from the folder's lock to the end of the run: it owns the
 // run's state, its place, the lock, the guardian, the journal and the end. It is made before any
@@ -77,7 +57,7 @@ public:
 private:
     Run(Locked locked, RunPlace place);
 
-    std::optional<std::string> Before(const Fingerprint &text) override;
+    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file) override;
     void After(bool written) override;
     void Settled(const Settlement &settlement);
 

@@ -15,4 +15,7 @@ struct RunPlace {
     std::string DataFile() const { return folder + "/tavrel.dat"; }
 };
 
+// The whole path of the current folder.
+std::string WholePath();
+
 } // namespace tavrelpd

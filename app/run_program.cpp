@@ -172,6 +172,8 @@ WindowEnded RunWindow(Run &run, char *argv[], const std::function<void(frmTavrel
     const RunPlace &place = run.Place();
     LoadedFolder loaded = run.TakeLoaded();
     const bool foundAllThree = std::holds_alternative<Loaded>(loaded.loaded);
+    const std::string refused =
+        foundAllThree ? std::string() : std::get<LoadFailure>(loaded.loaded).refused;
     frmTavrelPD window(run, std::move(loaded));
     QObject::connect(&window, &frmTavrelPD::runEnded, &window,
                      [&run] { QCoreApplication::exit(run.Status()); });
@@ -199,7 +201,8 @@ WindowEnded RunWindow(Run &run, char *argv[], const std::function<void(frmTavrel
                          }
                      });
     if (!window.MissingFile().isEmpty()) {
-        Tell(Quoted(window.MissingFile().toStdString()) + " is missing in " + Quoted(place.folder) +
+        Tell((refused.empty() ? Quoted(window.MissingFile().toStdString()) + " is missing" : refused) +
+             " in " + Quoted(place.folder) +
              "; choose Tavrel's folder in the window (Ctrl+O), or start the program on it: "
              "tavrelpd FOLDER");
     }

@@ -136,7 +136,7 @@ void FirstApplyJournaled(benchmark::State &state) {
     AppState app = StateWithAStartUpOfTheTemplatesSize(static_cast<std::size_t>(state.range(0)));
     const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
-        Journal journal(place, "run.journal", "folder", app.txtTavrel);
+        Journal journal(place, "run.journal", "folder", app);
         app.witness = &journal;
         if (!Applied(state, app)) {
             break;
@@ -153,7 +153,7 @@ void ApplyJournaled(benchmark::State &state) {
     const tavrelpd::testing::ScratchDirectory folder;
     AppState app = StateWithAStartUpOfTheTemplatesSize(static_cast<std::size_t>(state.range(0)));
     const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    Journal journal(place, "run.journal", "folder", app.txtTavrel);
+    Journal journal(place, "run.journal", "folder", app);
     app.witness = &journal;
     Applied(state, app);
     for (auto _ : state) {

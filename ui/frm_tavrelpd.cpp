@@ -261,7 +261,11 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
         return;
     }
     missingFile_ = QString::fromStdString(failure->strNoFile);
-    txtNewDscrptn_->setText(kMissingFileText.arg(missingFile_));
+    // A link that another user could have made is not read: the box says so, not that the file is
+    // missing, for the user can see it there.
+    txtNewDscrptn_->setText(failure->refused.empty()
+                                ? kMissingFileText.arg(missingFile_)
+                                : QString::fromStdString(failure->refused) + QLatin1Char('.'));
     widthMeter_->HoldOwnText(tr("choose folder (Ctrl+O)"));
     widthMeter_->setToolTip(tr("A click chooses Tavrel's folder (Ctrl+O)"));
     const QString where = tr("Looked for in %1. Choose Tavrel's folder, the one that holds "

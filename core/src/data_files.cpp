@@ -21,18 +21,28 @@ bool IsLineEndByte(char byte) {
     return byte == '\r' || byte == '\n';
 }
 
+// Each file is read through the walk that the data file's writes take, so that a link that another
+// user could have made is read no more than it is written: the bytes read are those of the very
+// file whose identity is kept. Where such a link stands, `refused` gets why.
 template <typename Text>
-bool LoadInto(AppState &state, std::string_view name, Text &destination,
+bool LoadInto(AppState &state, std::string_view name, Text &destination, std::string &refused,
               std::optional<FileIdentity> *identity = nullptr) {
     state.strNoFile = name;
-    struct stat info {};
-    std::optional<Text> content = ReadRegularFile<Text>(state.strNoFile, &info);
+    auto opened = OpenThroughTrustedWalk(name);
+    if (const auto *unread = std::get_if<Unread>(&opened); unread != nullptr && unread->refusedLink) {
+        refused = unread->reason;
+    }
+    auto *file = std::get_if<OpenedFile>(&opened);
+    if (file == nullptr) {
+        return false;
+    }
+    std::optional<Text> content = ReadRegularFile<Text>(file->file.get());
     if (!content) {
         return false;
     }
     destination = std::move(*content);
     if (identity != nullptr) {
-        *identity = FileIdentity{info.st_dev, info.st_ino, info.st_uid};
+        *identity = file->identity;
     }
     return true;
 }
@@ -43,13 +53,14 @@ LoadResult LoadDataFiles(AppState &state, std::string &readme) {
     state.txtOldDscrptn = kMarker;
     TextBytes data;
     TextBytes pattern;
-    const bool loaded = LoadInto(state, kDataFileName, data, &state.dataFileIs) &&
-                        LoadInto(state, kTemplateFileName, pattern) &&
-                        LoadInto(state, kReadmeFileName, readme);
+    std::string refused;
+    const bool loaded = LoadInto(state, kDataFileName, data, refused, &state.dataFileIs) &&
+                        LoadInto(state, kTemplateFileName, pattern, refused) &&
+                        LoadInto(state, kReadmeFileName, readme, refused);
     state.txtTavrel = SharedText::Taking(std::move(data));
     state.txtTavrelPD = SharedText::Taking(std::move(pattern));
     if (!loaded) {
-        return LoadFailure{state.strNoFile};
+        return LoadFailure{state.strNoFile, refused};
     }
     state.txtData = state.txtTavrel;
     return Loaded{};
@@ -129,20 +140,20 @@ WriteResult WriteOwnTextIf(AppState &state, const SharedText &own, bool evenUnhe
     Beside<Fingerprint> fingerprint = FingerprintBeside(state, own, pieces);
     bool begun = false;
     bool heard = false;
-    const auto tellTheWitness = [&]() -> std::optional<WriteFailed> {
+    const auto tellTheWitness = [&](const FileIdentity &made) -> std::optional<WriteFailed> {
         if (mayName) {
-            if (std::optional<WriteFailed> stopped = mayName()) {
+            if (std::optional<WriteFailed> stopped = mayName(made)) {
                 return stopped;
             }
         }
         const Fingerprint text = fingerprint.Get();
         const std::optional<std::string> unheard =
-            state.witness == nullptr ? std::nullopt : state.witness->Before(text);
+            state.witness == nullptr ? std::nullopt : state.witness->Before(text, made);
         heard = !unheard;
         if (!heard && !evenUnheard) {
             return WriteFailed{*unheard};
         }
-        state.txtWritten.Begin(text);
+        state.txtWritten.Begin(text, made);
         begun = true;
         return std::nullopt;
     };
@@ -156,6 +167,18 @@ WriteResult WriteOwnTextIf(AppState &state, const SharedText &own, bool evenUnhe
         }
     }
     return result;
+}
+
+// The data file read back through the trusted walk, as it is written.
+FileLook LookAtDataFile() {
+    auto opened = OpenThroughTrustedWalk(kDataFileName);
+    if (auto *file = std::get_if<OpenedFile>(&opened)) {
+        return LookAtRegularFile(file->file.get());
+    }
+    if (std::holds_alternative<Absent>(opened)) {
+        return Absent{};
+    }
+    return std::get<Unread>(opened);
 }
 
 // Why the data file, as it was read back, is not to be replaced; nothing where it holds a text of
@@ -178,6 +201,20 @@ std::optional<RestoreResult> WhyKept(const FileLook &look, const Fingerprint &st
     return std::nullopt;
 }
 
+// A write of which nothing more was heard (the program killed while it wrote) may have given the
+// data file's name to its new file; where it did, that is the file to put back, through a link
+// too.
+void AdoptPendingFile(AppState &state) {
+    if (!state.txtWritten.pendingFile) {
+        return;
+    }
+    const auto opened = OpenThroughTrustedWalk(kDataFileName);
+    if (const auto *file = std::get_if<OpenedFile>(&opened);
+        file != nullptr && file->identity == *state.txtWritten.pendingFile) {
+        state.dataFileIs = file->identity;
+    }
+}
+
 } // namespace
 
 WriteResult WriteOwnText(AppState &state, const SharedText &own, bool evenUnheard) {
@@ -192,13 +229,15 @@ RestoreResult RestoreDataFile(AppState &state) {
     if (!state.txtWritten.MayHoldOwnText()) {
         return Untouched{};
     }
+    AdoptPendingFile(state);
     Beside<std::optional<RestoreResult>> whyKept(
         state.txtTavrel.size() >= kWorthAThread,
         [startUp = StartUpFingerprint(state), written = state.txtWritten] {
-            return WhyKept(LookAtRegularFile(std::string(kDataFileName)), startUp, written);
+            return WhyKept(LookAtDataFile(), startUp, written);
         });
     const WriteResult written =
-        WriteOwnTextIf(state, state.txtTavrel, true, [&whyKept]() -> std::optional<WriteFailed> {
+        WriteOwnTextIf(state, state.txtTavrel, true,
+                       [&whyKept](const FileIdentity &) -> std::optional<WriteFailed> {
             if (whyKept.Get()) {
                 return WriteFailed{"the data file is kept as it is"};
             }

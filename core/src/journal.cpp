@@ -3,6 +3,9 @@
 #include "read_file.h"
 #include "replace_file.h"
 
+#include "tavrelpd/data_files.h"
+#include "tavrelpd/write_record.h"
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -13,21 +16,15 @@
 namespace tavrelpd {
 namespace {
 
-constexpr std::string_view kMagic = "tavrelpd journal 1\n";
+constexpr std::string_view kMagic = "tavrelpd journal 2\n";
 constexpr mode_t kPrivateFile = 0600;
 
-// Each record: its kind, then the text's size and hash, in the machine's own order: a journal is
-// read back only on the machine that wrote it.
-constexpr char kBegun = 'b';
-constexpr char kWritten = 'w';
-constexpr char kNotWritten = 'n';
-constexpr std::size_t kRecordSize = 1 + 2 * sizeof(std::uint64_t);
-
-std::string Number(std::uint64_t value) {
-    return std::string(reinterpret_cast<const char *>(&value), sizeof value);
+// Numbers in the machine's own order: a journal is read back only on the machine that wrote it.
+void Put(std::string &bytes, std::uint64_t value) {
+    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
 }
 
-// Takes a number, or a length-prefixed piece, off the front of `bytes`.
+// Takes a number, or a piece of `size` bytes, off the front of `bytes`.
 std::optional<std::uint64_t> TakeNumber(std::string_view &bytes) {
     std::uint64_t value = 0;
     if (bytes.size() < sizeof value) {
@@ -38,51 +35,108 @@ std::optional<std::uint64_t> TakeNumber(std::string_view &bytes) {
     return value;
 }
 
-std::optional<std::string_view> TakePiece(std::string_view &bytes) {
-    const std::optional<std::uint64_t> size = TakeNumber(bytes);
-    if (!size || *size > bytes.size()) {
+std::optional<std::string_view> TakePiece(std::string_view &bytes, std::uint64_t size) {
+    if (size > bytes.size()) {
         return std::nullopt;
     }
-    const std::string_view piece = bytes.substr(0, *size);
-    bytes.remove_prefix(*size);
+    const std::string_view piece = bytes.substr(0, size);
+    bytes.remove_prefix(size);
     return piece;
 }
 
-std::string Record(char kind, const Fingerprint &text) {
-    return std::string(1, kind) + Number(text.size) + Number(text.hash);
+// The header: the magic line, the data folder, the start-up content's fingerprint and the data
+// file's identity, then a check of all of these.
+std::string Header(std::string_view dataFolder, const Fingerprint &startUp,
+                   const std::optional<FileIdentity> &dataFile) {
+    std::string head(kMagic);
+    Put(head, dataFolder.size());
+    head += dataFolder;
+    const FileIdentity file = dataFile.value_or(FileIdentity{});
+    for (const std::uint64_t value :
+         {startUp.size, startUp.hash, std::uint64_t{dataFile.has_value()},
+          static_cast<std::uint64_t>(file.device), static_cast<std::uint64_t>(file.inode),
+          static_cast<std::uint64_t>(file.owner)}) {
+        Put(head, value);
+    }
+    Put(head, FingerprintOf(head).hash);
+    return head;
+}
+
+struct ReadHeader {
+    std::string_view dataFolder;
+    Fingerprint startUp;
+    std::optional<FileIdentity> dataFile;
+};
+
+// The header at the front of `bytes`, taken off them; or why it is not one.
+std::variant<ReadHeader, BadJournal> TakeHeader(std::string_view &bytes) {
+    const std::string_view whole = bytes;
+    if (!bytes.starts_with(kMagic)) {
+        return BadJournal{"it is not a journal of this program's"};
+    }
+    bytes.remove_prefix(kMagic.size());
+    const BadJournal cut{"it is cut short"};
+    const std::optional<std::uint64_t> folderSize = TakeNumber(bytes);
+    const std::optional<std::string_view> dataFolder =
+        folderSize ? TakePiece(bytes, *folderSize) : std::nullopt;
+    if (!dataFolder) {
+        return cut;
+    }
+    std::uint64_t values[6];
+    for (std::uint64_t &value : values) {
+        const std::optional<std::uint64_t> taken = TakeNumber(bytes);
+        if (!taken) {
+            return cut;
+        }
+        value = *taken;
+    }
+    const std::size_t checked = whole.size() - bytes.size();
+    const std::optional<std::uint64_t> check = TakeNumber(bytes);
+    if (!check) {
+        return cut;
+    }
+    if (*check != FingerprintOf(whole.substr(0, checked)).hash) {
+        return BadJournal{"its header fails its check"};
+    }
+    ReadHeader header{*dataFolder, {values[0], values[1]}, std::nullopt};
+    if (values[2] != 0) {
+        header.dataFile = FileIdentity{static_cast<dev_t>(values[3]),
+                                       static_cast<ino_t>(values[4]),
+                                       static_cast<uid_t>(values[5])};
+    }
+    return header;
 }
 
 } // namespace
 
 // The first record goes in with the journal itself, under the one sync that makes it.
-std::optional<std::string> Journal::Before(const Fingerprint &text) {
+std::optional<std::string> Journal::Before(const Fingerprint &text, const FileIdentity &file) {
+    const std::string record = EncodeRecord({RecordKind::Begun, text, file});
     if (file_) {
-        if (!Append(kBegun, text) || ::fdatasync(file_.get()) != 0) {
+        if (!Append(record) || ::fdatasync(file_.get()) != 0) {
             return std::string("its journal cannot be written: ") + std::strerror(errno);
         }
         return std::nullopt;
     }
-    const std::string head =
-        std::string(kMagic) + Number(dataFolder_.size()) + dataFolder_ + Number(startUp_.size());
-    const std::string first = Record(kBegun, text);
-    auto created = CreateNewFile(folder_, name_, {head, std::string_view(startUp_), first},
+    const SharedText &startUp = state_.txtTavrel;
+    const std::string head = Header(dataFolder_, StartUpFingerprint(state_), state_.dataFileIs);
+    auto created = CreateNewFile(folder_, name_, {head, std::string_view(startUp), record},
                                  kPrivateFile, true);
     if (const auto *failed = std::get_if<WriteFailed>(&created)) {
         return "its journal cannot be made: " + failed->reason;
     }
     file_ = std::move(std::get<Created>(created).file);
-    length_ = static_cast<off_t>(head.size() + startUp_.size() + first.size());
+    length_ = static_cast<off_t>(head.size() + startUp.size() + record.size());
     return std::nullopt;
 }
 
 void Journal::After(bool written) {
     if (file_) {
-        Append(written ? kWritten : kNotWritten, {});
+        Append(EncodeRecord({written ? RecordKind::Written : RecordKind::NotWritten, {}, {}}));
     }
 }
 
-bool Journal::Append(char kind, const Fingerprint &text) {
-    const std::string record = Record(kind, text);
+bool Journal::Append(const std::string &record) {
     if (::pwrite(file_.get(), record.data(), record.size(), length_) !=
         static_cast<ssize_t>(record.size())) {
         const int error = errno;
@@ -140,27 +194,28 @@ FoundJournal ReadJournal(int folder, const std::string &name) {
         return BadJournal{std::string("cannot read it: ") + std::strerror(errno)};
     }
     std::string_view bytes = *whole;
-    if (!bytes.starts_with(kMagic)) {
-        return BadJournal{"it is not a journal of this program's"};
+    auto header = TakeHeader(bytes);
+    if (const auto *bad = std::get_if<BadJournal>(&header)) {
+        return *bad;
     }
-    bytes.remove_prefix(kMagic.size());
-    const std::optional<std::string_view> dataFolder = TakePiece(bytes);
-    const std::optional<std::string_view> startUp = dataFolder ? TakePiece(bytes) : std::nullopt;
+    const ReadHeader &head = std::get<ReadHeader>(header);
+    const std::optional<std::string_view> startUp = TakePiece(bytes, head.startUp.size);
     if (!startUp) {
         return BadJournal{"it is cut short"};
     }
-    HotJournal hot{std::string(*dataFolder), std::string(*startUp), {}};
-    // A record torn by a power cut, at the end, is as if it had never been begun.
+    if (FingerprintOf(*startUp) != head.startUp) {
+        return BadJournal{"its copy of tavrel.dat's start-up content fails its check"};
+    }
+    HotJournal hot{std::string(head.dataFolder), std::string(*startUp), {}, head.dataFile};
+    // Past the last record that reads whole and passes its check, nothing is known: a power cut
+    // may have lost, torn or zeroed the end of a write that had begun, so a write begun stays one
+    // that may have reached the data file.
     for (; bytes.size() >= kRecordSize; bytes.remove_prefix(kRecordSize)) {
-        std::string_view record = bytes.substr(1, kRecordSize - 1);
-        Fingerprint text;
-        text.size = *TakeNumber(record);
-        text.hash = *TakeNumber(record);
-        if (bytes[0] == kBegun) {
-            hot.writes.Begin(text);
-        } else {
-            hot.writes.Finish(bytes[0] == kWritten);
+        const std::optional<WriteRecord> record = DecodeRecord(bytes.substr(0, kRecordSize));
+        if (!record) {
+            break;
         }
+        Follow(*record, hot.writes, hot.dataFileIs);
     }
     return hot;
 }

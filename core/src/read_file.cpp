@@ -16,7 +16,7 @@ namespace {
 // Opened without blocking, so that a named pipe with no writer cannot hang the open. Sets errno
 // to EINVAL for anything but a regular file.
 FileDescriptor OpenRegularFile(const std::string &name, struct stat &info) {
-    FileDescriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor file(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file || ::fstat(file.get(), &info) != 0) {
         return {};
     }
@@ -91,21 +91,12 @@ template <typename Text> std::optional<Text> ReadRegularFile(int fd) {
 
 template std::optional<std::string> ReadRegularFile<std::string>(const std::string &,
                                                                  struct stat *);
-template std::optional<TextBytes> ReadRegularFile<TextBytes>(const std::string &, struct stat *);
 template std::optional<std::string> ReadRegularFile<std::string>(int);
+template std::optional<TextBytes> ReadRegularFile<TextBytes>(int);
 
-FileLook LookAtRegularFile(const std::string &name) {
-    struct stat info {};
-    const FileDescriptor file = OpenRegularFile(name, info);
-    if (!file) {
-        if (errno == ENOENT) {
-            return Absent{};
-        }
-        return Unread{errno == EINVAL ? "it is not a regular file"
-                                      : std::string("cannot open it: ") + std::strerror(errno)};
-    }
+FileLook LookAtRegularFile(int fd) {
     Fingerprinter fingerprint;
-    if (!ReadPieces(file.get(),
+    if (!ReadPieces(fd,
                     [&fingerprint](std::string_view piece) { fingerprint.Add(piece); })) {
         return Unread{std::string("cannot read it: ") + std::strerror(errno)};
     }

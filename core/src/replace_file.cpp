@@ -59,8 +59,16 @@ struct Reached {
     std::string name;
     bool throughALink = false;
 };
+// A link on the way that is not followed.
+struct RefusedLink {
+    std::string name;
+    WriteFailed Why() const {
+        return {"'" + name + "' is a link that another user could have made or changed, so it is "
+                             "not followed"};
+    }
+};
 
-std::variant<Reached, WriteFailed> Reach(std::string_view path) {
+std::variant<Reached, WriteFailed, RefusedLink> Reach(std::string_view path) {
     constexpr int kMaxLinks = 40;
     Reached reached{OpenFolderAt(AT_FDCWD, path.starts_with('/') ? "/" : "."), {}, false};
     std::vector<std::string> left = NamesOf(path);
@@ -85,9 +93,7 @@ std::variant<Reached, WriteFailed> Reach(std::string_view path) {
             continue;
         }
         if (!TrustedLink(reached.folder.get(), info)) {
-            return WriteFailed{"'" + name +
-                               "' is a link that another user could have made or changed, so it "
-                               "is not followed"};
+            return RefusedLink{name};
         }
         if (++links > kMaxLinks) {
             return WriteFailed{"it is not a regular file"};
@@ -301,6 +307,9 @@ WriteResult Replace(std::string_view path, std::span<const std::string_view> pie
     if (const auto *failed = std::get_if<WriteFailed>(&reached)) {
         return *failed;
     }
+    if (const auto *refused = std::get_if<RefusedLink>(&reached)) {
+        return refused->Why();
+    }
     const std::string &name = std::get<Reached>(reached).name;
     const FileDescriptor folder(
         ::openat(std::get<Reached>(reached).folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -345,7 +354,7 @@ WriteResult Replace(std::string_view path, std::span<const std::string_view> pie
         return GiveUp(fresh, Failure("cannot write the new file to disk", errno));
     }
     if (beforeNaming) {
-        if (std::optional<WriteFailed> refused = beforeNaming()) {
+        if (std::optional<WriteFailed> refused = beforeNaming(IdentityOf(made))) {
             return GiveUp(fresh, std::move(*refused));
         }
     }
@@ -368,6 +377,26 @@ WriteResult Replace(std::string_view path, std::span<const std::string_view> pie
 }
 
 } // namespace
+
+std::variant<OpenedFile, Absent, Unread> OpenThroughTrustedWalk(std::string_view path) {
+    auto reached = Reach(path);
+    if (const auto *failed = std::get_if<WriteFailed>(&reached)) {
+        return Unread{failed->reason};
+    }
+    if (const auto *refused = std::get_if<RefusedLink>(&reached)) {
+        return Unread{refused->Why().reason, true};
+    }
+    const auto &found = std::get<Reached>(reached);
+    Opened opened = OpenOldFile(found.folder.get(), found.name);
+    if (std::holds_alternative<std::monostate>(opened)) {
+        return Absent{};
+    }
+    if (const auto *failed = std::get_if<WriteFailed>(&opened)) {
+        return Unread{failed->reason};
+    }
+    auto &old = std::get<OldFile>(opened);
+    return OpenedFile{std::move(old.file), IdentityOf(old.info)};
+}
 
 std::string TemporaryName(std::string_view target, int attempt) {
     return "." + std::string(target) + "." + std::to_string(::getpid()) + "-" +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "read_file.h"
+
 #include "tavrelpd/data_files.h"
 #include "tavrelpd/file_descriptor.h"
 
@@ -14,9 +16,18 @@
 
 namespace tavrelpd {
 
-// Called once the new file is whole on disk and before it takes any name, when no file of the
-// folder has changed yet: a failure it returns ends the replacement there.
-using BeforeNaming = std::function<std::optional<WriteFailed>()>;
+// Called once the new file, `made`, is whole on disk and before it takes any name, when no file of
+// the folder has changed yet: a failure it returns ends the replacement there.
+using BeforeNaming = std::function<std::optional<WriteFailed>(const FileIdentity &made)>;
+
+// A regular file open for reading, and which file it is.
+struct OpenedFile {
+    FileDescriptor file;
+    FileIdentity identity;
+};
+// Opens the regular file at `path` for reading through the same walk a replacement takes: one
+// name at a time, through trusted links only, never opening anything but a regular file.
+std::variant<OpenedFile, Absent, Unread> OpenThroughTrustedWalk(std::string_view path);
 
 // Replaces the regular file at `path` with the pieces, one after the other, as WriteDataFile
 // promises for the data file.

@@ -121,7 +121,7 @@ bool RunKilledAt(const Folders &folders, long killAt) {
         std::string readme;
         LoadDataFiles(state, readme);
         const int place = ::open(folders.state.c_str(), O_RDONLY | O_DIRECTORY);
-        Journal journal(place, kJournal, folders.tavrel.string(), state.txtTavrel);
+        Journal journal(place, kJournal, folders.tavrel.string(), state);
         // The guardian dies with the program: only the journal is left to tell.
         state.witness = &journal;
         callsLeft = killAt;
@@ -171,7 +171,7 @@ TEST_P(CrashPointTest, EveryMomentIsUndoneAtTheNextStart) {
             testing::WriteBytes("tavrel.dat", kConverters);
         }
 
-        const EarlierRunSettled settled = SettleEarlierRun(place, kJournal, folders.Place());
+        const EarlierRunSettled settled = SettleEarlierRun(place, folders.state.string(), kJournal, folders.Place());
         ClearLeftovers(folders.Place().recovery, folders.tavrel.string(), ReadBytes("tavrel.dat"),
                        settled.texts);
         ::close(place);

@@ -125,7 +125,7 @@ TEST_P(LoadFailureTest, StopsAtTheFirstUnreadableFile) {
     AppState state;
     std::string readme;
 
-    EXPECT_EQ(LoadDataFiles(state, readme), LoadResult(LoadFailure{test.broken}));
+    EXPECT_EQ(LoadDataFiles(state, readme), LoadResult(LoadFailure{test.broken, {}}));
     EXPECT_EQ(state.strNoFile, test.broken);
     EXPECT_EQ(state.txtTavrel, test.broken == "tavrel.dat" ? "" : kData);
     EXPECT_EQ(state.txtTavrelPD, test.broken == "TavrelPD.txt" ? kTemplate : "");
@@ -481,7 +481,7 @@ TEST(RestoreDataFileTest, TextOfAWriteUnderWayCountsAsOwn) {
 // Records what it hears, and the size of what the data file held as it heard of a write.
 class RecordingWitness : public WriteWitness {
 public:
-    std::optional<std::string> Before(const Fingerprint &text) override {
+    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &) override {
         heard.push_back("before " + std::to_string(text.size));
         held.push_back(fs::is_regular_file("tavrel.dat") ? fs::file_size("tavrel.dat") : 0);
         if (meanwhile) {

@@ -459,6 +459,25 @@ private slots:
             << "converter" << true << QByteArray("contrast=9\r\n") << QByteArray("saved in");
         QTest::newRow("a first Apply that failed, then the converter's change")
             << "failed" << false << QByteArray("contrast=9\r\n") << QByteArray();
+        // The same folder met through another device number (a disk mounted again through
+        // another device): its journal is found by the folder it names.
+        QTest::newRow("the folder's device renumbered")
+            << "renumbered" << false << kStartUp << QByteArray("put the start-up");
+        QTest::newRow("the folder's device renumbered, by --settle")
+            << "renumbered" << true << kStartUp << QByteArray("put the start-up");
+    }
+
+    // Gives the folder's journal, lock and all, the name that another device number would give it.
+    void RenumberTheFoldersDevice() {
+        const fs::path state = Root() / "state/tavrelpd";
+        for (const auto &entry : fs::directory_iterator(state)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("tavrelpd-") &&
+                (name.ends_with(".journal") || name.ends_with(".lock"))) {
+                const std::string rest = name.substr(name.find('-', std::string("tavrelpd-").size()));
+                fs::rename(entry.path(), state / ("tavrelpd-999999" + rest));
+            }
+        }
     }
 
     void bothKilledAreUndoneAtTheNextStart() {
@@ -475,7 +494,9 @@ private slots:
         Signal(SIGKILL);
         ExpectEnded(kCrashed);
         ExpectGuardianGone();
-        if (between != QStringLiteral("")) {
+        if (between == QStringLiteral("renumbered")) {
+            RenumberTheFoldersDevice();
+        } else if (between != QStringLiteral("")) {
             testing::WriteBytes(Folder() / "tavrel.dat", "contrast=9\r\n");
         }
         testing::WriteBytes(Folder() / "TavrelPD.dat", testing::kTemplate);
@@ -841,17 +862,26 @@ private slots:
     void secondCopyLeavesTheFolderToTheFirst_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("sameSession");
+        QTest::addColumn<bool>("sameState");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("same folder") << QStringLiteral(".") << true << 0;
-        QTest::newRow("through a link") << QStringLiteral("../link") << true << 0;
+        QTest::newRow("same folder") << QStringLiteral(".") << true << true << 0;
+        QTest::newRow("through a link") << QStringLiteral("../link") << true << true << 0;
         // The lock names where the first copy answers, whatever the second's own environment.
-        QTest::newRow("another runtime folder") << QStringLiteral(".") << false << 0;
-        QTest::newRow("a launcher's id with spaces") << QStringLiteral("!spaces") << true << 0;
+        QTest::newRow("another runtime folder") << QStringLiteral(".") << false << true << 0;
+        QTest::newRow("a launcher's id with spaces")
+            << QStringLiteral("!spaces") << true << true << 0;
+        // The same user with another state folder (a sandbox, sudo -E) meets the first copy by
+        // the folder's own lock: it asks it to come forward where it can find it, and otherwise
+        // says that it does not answer; it never runs beside it.
+        QTest::newRow("another state folder") << QStringLiteral(".") << true << false << 0;
+        QTest::newRow("another state and runtime folder")
+            << QStringLiteral(".") << false << false << 3;
     }
 
     void secondCopyLeavesTheFolderToTheFirst() {
         QFETCH(QString, folder);
         QFETCH(bool, sameSession);
+        QFETCH(bool, sameState);
         fs::create_directory_symlink(Folder(), Root() / "link");
         StartApplied();
         const std::vector<std::string> names = FolderNames();
@@ -863,6 +893,9 @@ private slots:
             fs::create_directory(Root() / "another runtime");
             fs::permissions(Root() / "another runtime", fs::perms::owner_all);
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(Root() / "another runtime"));
+        }
+        if (!sameState) {
+            environment.insert(QStringLiteral("XDG_STATE_HOME"), Path(Root() / "another state"));
         }
         if (folder == QStringLiteral("!spaces")) {
             environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"),
@@ -991,10 +1024,8 @@ private slots:
 
     // Locks that another user may take, with no more than read access to the folder and its
     // files, stop nothing; one on the folder itself is told, for another user's copy may hold it.
-    // Nor does what the system shows of a lock's holder: Linux goes on showing the pid of a lock's
-    // maker after that process has gone, and the pid may then be one of this user's processes
-    // (here the test's own). Nor does a folder that another user made where the program once
-    // kept its lock, without a runtime folder (su, cron, ssh without a login manager).
+    // Nor does a folder that another user made where the program once kept its lock, without a
+    // runtime folder (su, cron, ssh without a login manager).
     void locksOfAnotherUserStopNothing_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("what");
@@ -1008,8 +1039,6 @@ private slots:
                                                << "TavrelPD.txt";
         QTest::newRow("read lock on TavrelPD.dat") << "read-lock"
                                                    << "TavrelPD.dat";
-        QTest::newRow("flock on the folder, shown for a process of this user's") << "own flock"
-                                                                                 << ".";
         QTest::newRow("the temporary folder's place taken, no runtime folder") << "squat"
                                                                                << "";
     }
@@ -1022,11 +1051,7 @@ private slots:
         QFETCH(QString, what);
         fs::permissions(Root(), fs::perms(0755));
         fs::permissions(Folder(), fs::perms(0755));
-        FileDescriptor ownLock;
-        if (how == QStringLiteral("own flock")) {
-            ownLock = FileDescriptor(::open(Folder().c_str(), O_RDONLY | O_DIRECTORY));
-            QCOMPARE(::flock(ownLock.get(), LOCK_EX | LOCK_NB), 0);
-        } else if (how == QStringLiteral("squat")) {
+        if (how == QStringLiteral("squat")) {
             const fs::path squatted = Root() / "tmp" / ("tavrelpd-" + std::to_string(::geteuid()));
             fs::create_directories(squatted);
             QCOMPARE(::chown(squatted.c_str(), 65534, 65534), 0);

@@ -10,6 +10,14 @@
 
 namespace tavrelpd {
 
+// Which file a name leads to, so that a link that leads elsewhere later is noticed.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
 // The one record of this run's own writes of the data file, kept alike by the program, its
 // guardian and its journal: each write begins with the fingerprint of what it puts there, and
 // then is finished, or fails. The end of the run puts the start-up content back only over one of
@@ -18,13 +26,18 @@ namespace tavrelpd {
 struct WrittenTexts {
     std::optional<Fingerprint> written; // what the last write that succeeded put there
     std::optional<Fingerprint> pending; // what a write under way is putting there
+    std::optional<FileIdentity> pendingFile; // the new file of that write, where it is known
 
-    void Begin(const Fingerprint &text) { pending = text; }
+    void Begin(const Fingerprint &text, std::optional<FileIdentity> file = std::nullopt) {
+        pending = text;
+        pendingFile = file;
+    }
     void Finish(bool succeeded) {
         if (succeeded && pending) {
             written = pending;
         }
         pending.reset();
+        pendingFile.reset();
     }
     // Some write of this run's has reached the data file.
     bool Applied() const { return written.has_value(); }
@@ -34,21 +47,14 @@ struct WrittenTexts {
     bool Holds(const Fingerprint &text) const { return text == written || text == pending; }
 };
 
-// Which file a name leads to, so that a link that leads elsewhere later is noticed.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    uid_t owner = 0;
-    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
-};
-
 // Hears of every replacement of the data file before and after it is made: another process that
 // does, the program's guardian, can then end a run that could not end itself.
 class WriteWitness {
 public:
     virtual ~WriteWitness() = default;
-    // Nothing once it has heard; otherwise why not, and an Apply does not write.
-    virtual std::optional<std::string> Before(const Fingerprint &text) = 0;
+    // Nothing once it has heard of the new file, whole on disk, that holds `text`; otherwise why
+    // not, and the write is not made.
+    virtual std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file) = 0;
     virtual void After(bool written) = 0;
 };
 

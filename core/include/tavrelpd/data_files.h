@@ -19,6 +19,9 @@ struct Loaded {
 };
 struct LoadFailure {
     std::string strNoFile;
+    // Empty where the file is missing or cannot be read; otherwise why it is not read: a link on
+    // its way that another user could have made.
+    std::string refused;
     friend bool operator==(const LoadFailure &, const LoadFailure &) = default;
 };
 using LoadResult = std::variant<Loaded, LoadFailure>;

@@ -18,27 +18,35 @@ namespace tavrelpd {
 //
 // It lies in a folder of the user's own that nobody else may enter, mode 0600, under a name of
 // the data folder's device and inode; it is made whole under its name, or not at all.
+//
+// Its header (the folder, the start-up content's fingerprint, the data file's identity) carries a
+// check, the start-up content is checked against its fingerprint, and each write record carries
+// its own. As a database's journal must, it undoes the writes whatever part of it a power cut
+// lost that was not yet synced: everything up to the last write begun is synced before that write
+// takes the data file's name, and what follows (its end, written but not synced) may be missing,
+// torn or zeroed, in which case the write may have reached the data file.
 class Journal final : public WriteWitness {
 public:
-    Journal(int folder, std::string name, std::string dataFolder, SharedText startUp)
+    // The journal of the run whose state is `state`, in the data folder `dataFolder`.
+    Journal(int folder, std::string name, std::string dataFolder, AppState &state)
         : folder_(folder), name_(std::move(name)), dataFolder_(std::move(dataFolder)),
-          startUp_(std::move(startUp)) {}
+          state_(state) {}
 
     // On disk, before the write it records begins: the first makes the journal. Returns why
     // not, in which case the write must not be made.
-    std::optional<std::string> Before(const Fingerprint &text) override;
+    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file) override;
     // Recorded, not synced: a journal that lost it still undoes the write, as it must.
     void After(bool written) override;
     // The run has settled; whatever it wrote is undone or kept safe elsewhere.
     void Remove();
 
 private:
-    bool Append(char kind, const Fingerprint &text);
+    bool Append(const std::string &record);
 
     int folder_;
     std::string name_;
     std::string dataFolder_;
-    SharedText startUp_;
+    AppState &state_;
     FileDescriptor file_;
     off_t length_ = 0;
 };
@@ -48,10 +56,12 @@ struct HotJournal {
     std::string dataFolder;
     std::string startUp;
     WrittenTexts writes;
+    std::optional<FileIdentity> dataFileIs; // the data file as the run last knew it
 };
 // There was none.
 struct NoJournal {};
-// One that cannot be read back; `reason` says why.
+// One that cannot be read back, or whose start-up content fails its check; `reason` says why. It
+// may hold the only copy of a start-up content, so it is kept until the user has seen to it.
 struct BadJournal {
     std::string reason;
 };

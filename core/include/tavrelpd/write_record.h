@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tavrelpd/app_state.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrelpd {
+
+// What a run says of each of its writes of the data file, in the one encoding that its journal
+// keeps on disk and its guardian hears through a pipe: a write begun (the new file, whole on disk,
+// about to take the data file's name), then finished or failed; and, to the guardian alone, the
+// run's end. Each record is of one fixed size and carries a check of its own, so that a record
+// torn or zeroed by a power cut, or garbled, is never taken for another.
+enum class RecordKind : char {
+    Begun = 'b',
+    Written = 'w',
+    NotWritten = 'n',
+    Ended = 'e',
+};
+
+struct WriteRecord {
+    RecordKind kind = RecordKind::Ended;
+    Fingerprint text;  // Begun: what the new file holds
+    FileIdentity file; // Begun: the new file itself
+    friend bool operator==(const WriteRecord &, const WriteRecord &) = default;
+};
+
+// Kind, size, hash, device, inode and owner as eight bytes each, then the check: in the machine's
+// own order, for a journal is read back only on the machine that wrote it.
+inline constexpr std::size_t kRecordSize = 1 + 6 * sizeof(std::uint64_t);
+
+std::string EncodeRecord(const WriteRecord &record);
+// The record, or nothing where the bytes are not one whole record that passes its check.
+std::optional<WriteRecord> DecodeRecord(std::string_view bytes);
+
+// Follows a write record as the program itself does: what the data file may hold, and which file
+// it is once a write has taken its name.
+void Follow(const WriteRecord &record, WrittenTexts &texts,
+            std::optional<FileIdentity> &dataFileIs);
+
+} // namespace tavrelpd
