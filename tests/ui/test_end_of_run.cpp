@@ -292,6 +292,19 @@ private:
         fs::permissions(Root() / "open", fs::perms::all);
     }
 
+    // Gives the folder's journal, lock and all, the name that another device number would give it.
+    void RenumberTheFoldersDevice() {
+        const fs::path state = Root() / "state/tavrelpd";
+        for (const auto &entry : fs::directory_iterator(state)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("tavrelpd-") &&
+                (name.ends_with(".journal") || name.ends_with(".lock"))) {
+                const std::string rest = name.substr(name.find('-', std::string("tavrelpd-").size()));
+                fs::rename(entry.path(), state / ("tavrelpd-999999" + rest));
+            }
+        }
+    }
+
     std::vector<QProcess *> others_;
 
 private slots:
@@ -465,19 +478,6 @@ private slots:
             << "renumbered" << false << kStartUp << QByteArray("put the start-up");
         QTest::newRow("the folder's device renumbered, by --settle")
             << "renumbered" << true << kStartUp << QByteArray("put the start-up");
-    }
-
-    // Gives the folder's journal, lock and all, the name that another device number would give it.
-    void RenumberTheFoldersDevice() {
-        const fs::path state = Root() / "state/tavrelpd";
-        for (const auto &entry : fs::directory_iterator(state)) {
-            const std::string name = entry.path().filename().string();
-            if (name.starts_with("tavrelpd-") &&
-                (name.ends_with(".journal") || name.ends_with(".lock"))) {
-                const std::string rest = name.substr(name.find('-', std::string("tavrelpd-").size()));
-                fs::rename(entry.path(), state / ("tavrelpd-999999" + rest));
-            }
-        }
     }
 
     void bothKilledAreUndoneAtTheNextStart() {
