@@ -3,6 +3,10 @@
 // it was found, or as the converter changed it with the start-up content kept in a recovery file,
 // and nothing of the run is left behind. The run's calls that reach the file system come here
 // first, so that the test can end the run at the N-th of them.
+//
+// The power cut at each of those moments too: what the syncs had made durable stays, and what was
+// written to the journal since its last sync may be lost, torn, zeroed or garbled, as a file
+// system may leave it after the power comes back.
 
 #include "end_of_run.h"
 #include "run.h"
@@ -18,8 +22,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +38,27 @@ long callsLeft = -1;
 void CountOne() {
     if (callsLeft > 0 && --callsLeft == 0) {
         ::raise(SIGKILL);
+    }
+}
+
+// How long each regular file was when it was last synced, as the killed run's syncs left it: kept
+// in memory that the run shares with the test.
+struct Synced {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+};
+struct SyncLog {
+    int count;
+    Synced files[1024];
+};
+SyncLog *syncLog = nullptr;
+
+void NoteSynced(int fd) {
+    struct stat info {};
+    if (syncLog != nullptr && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        syncLog->count < static_cast<int>(std::size(syncLog->files))) {
+        syncLog->files[syncLog->count++] = {info.st_dev, info.st_ino, info.st_size};
     }
 }
 
@@ -64,11 +91,19 @@ ssize_t __wrap_pwrite(int fd, const void *bytes, size_t size, off_t at) {
 }
 int __wrap_fsync(int fd) {
     CountOne();
-    return __real_fsync(fd);
+    const int done = __real_fsync(fd);
+    if (done == 0) {
+        NoteSynced(fd);
+    }
+    return done;
 }
 int __wrap_fdatasync(int fd) {
     CountOne();
-    return __real_fdatasync(fd);
+    const int done = __real_fdatasync(fd);
+    if (done == 0) {
+        NoteSynced(fd);
+    }
+    return done;
 }
 int __wrap_linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) {
     CountOne();
@@ -148,48 +183,165 @@ std::vector<std::string> RecoveredContents(const fs::path &state) {
     return contents;
 }
 
+// The next start in the folder, after a run killed at call `killAt`: the earlier run's journal
+// settled and its leftovers cleared, the data file is as it was found (or as the converter left
+// it, the start-up content saved), and nothing of the run is left behind.
+void ExpectSettled(const Folders &folders, long killAt, bool converterBetween,
+                   const std::string &how) {
+    const std::string when = "killed at call " + std::to_string(killAt) + how;
+    const int place = ::open(folders.state.c_str(), O_RDONLY | O_DIRECTORY);
+    const FoundJournal left = ReadJournal(place, kJournal);
+    const bool wroteOrWasWriting = std::holds_alternative<HotJournal>(left) &&
+                                   std::get<HotJournal>(left).writes.MayHoldOwnText();
+    if (converterBetween) {
+        testing::WriteBytes("tavrel.dat", kConverters);
+    }
+
+    const EarlierRunSettled settled =
+        SettleEarlierRun(place, folders.state.string(), kJournal, folders.Place());
+    ClearLeftovers(folders.Place().recovery, folders.tavrel.string(), ReadBytes("tavrel.dat"),
+                   settled.texts);
+    ::close(place);
+
+    EXPECT_TRUE(settled.settled) << when << ": " << settled.line;
+    EXPECT_EQ(ReadBytes("tavrel.dat"), converterBetween ? kConverters : testing::kStartUpData)
+        << when;
+    if (converterBetween && wroteOrWasWriting) {
+        EXPECT_EQ(RecoveredContents(folders.state),
+                  std::vector<std::string>{testing::kStartUpData})
+            << when;
+    }
+    EXPECT_EQ(ScratchDirectory::NamesIn("."),
+              (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}))
+        << when;
+    EXPECT_FALSE(fs::exists(folders.state / kJournal)) << when;
+}
+
+// A scratch folder with Tavrel's three files and a state folder, worked in.
+struct FreshFolders {
+    ScratchDirectory scratch;
+    Folders folders{scratch.path() / "tavrel", scratch.path() / "state"};
+    FreshFolders() {
+        fs::create_directories(folders.tavrel);
+        fs::create_directories(folders.state);
+        fs::current_path(folders.tavrel);
+        testing::WriteProgramFolder();
+    }
+};
+
 class CrashPointTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CrashPointTest, EveryMomentIsUndoneAtTheNextStart) {
     const bool converterBetween = GetParam();
     long killAt = 1;
     for (; killAt < 1000; ++killAt) {
-        ScratchDirectory scratch;
-        const Folders folders{scratch.path() / "tavrel", scratch.path() / "state"};
-        fs::create_directories(folders.tavrel);
-        fs::create_directories(folders.state);
-        fs::current_path(folders.tavrel);
-        testing::WriteProgramFolder();
-        if (!RunKilledAt(folders, killAt)) {
+        const FreshFolders fresh;
+        if (!RunKilledAt(fresh.folders, killAt)) {
             break;
         }
-        const int place = ::open(folders.state.c_str(), O_RDONLY | O_DIRECTORY);
-        const FoundJournal left = ReadJournal(place, kJournal);
-        const bool wroteOrWasWriting = std::holds_alternative<HotJournal>(left) &&
-                                       std::get<HotJournal>(left).writes.MayHoldOwnText();
-        if (converterBetween) {
-            testing::WriteBytes("tavrel.dat", kConverters);
-        }
-
-        const EarlierRunSettled settled = SettleEarlierRun(place, folders.state.string(), kJournal, folders.Place());
-        ClearLeftovers(folders.Place().recovery, folders.tavrel.string(), ReadBytes("tavrel.dat"),
-                       settled.texts);
-        ::close(place);
-
-        EXPECT_TRUE(settled.settled) << "killed at call " << killAt;
-        EXPECT_EQ(ReadBytes("tavrel.dat"), converterBetween ? kConverters : testing::kStartUpData)
-            << "killed at call " << killAt;
-        if (converterBetween && wroteOrWasWriting) {
-            EXPECT_EQ(RecoveredContents(folders.state),
-                      std::vector<std::string>{testing::kStartUpData})
-                << "killed at call " << killAt;
-        }
-        EXPECT_EQ(ScratchDirectory::NamesIn("."),
-                  (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}))
-            << "killed at call " << killAt;
-        EXPECT_FALSE(fs::exists(folders.state / kJournal)) << "killed at call " << killAt;
+        ExpectSettled(fresh.folders, killAt, converterBetween, "");
     }
     // Two Applies and the end make a few dozen calls; each was a point to die at.
+    EXPECT_GT(killAt, 20);
+    EXPECT_LT(killAt, 1000);
+}
+
+// What a power cut may leave of the bytes written to a file since its last sync.
+enum class Unsynced { Kept, Lost, Torn, Zeroed, Garbled };
+
+std::string AfterPowerCut(std::string bytes, std::size_t synced, Unsynced what) {
+    synced = std::min(synced, bytes.size());
+    switch (what) {
+    case Unsynced::Kept:
+        break;
+    case Unsynced::Lost:
+        bytes.resize(synced);
+        break;
+    case Unsynced::Torn:
+        bytes.resize(synced + (bytes.size() - synced) / 2);
+        break;
+    case Unsynced::Zeroed:
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(synced), bytes.end(), '\0');
+        break;
+    case Unsynced::Garbled:
+        for (std::size_t at = synced; at < bytes.size(); ++at) {
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+        }
+        break;
+    }
+    return bytes;
+}
+
+// How long `file` was when the killed run last synced it; nothing where it never did.
+std::size_t SyncedSize(const fs::path &file) {
+    struct stat info {};
+    std::size_t size = 0;
+    if (::stat(file.c_str(), &info) == 0) {
+        for (int at = 0; at < syncLog->count; ++at) {
+            if (syncLog->files[at].device == info.st_dev && syncLog->files[at].inode == info.st_ino) {
+                size = static_cast<std::size_t>(syncLog->files[at].size);
+            }
+        }
+    }
+    return size;
+}
+
+std::map<fs::path, std::string> FilesIn(const fs::path &folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        files[entry.path()] = ReadBytes(entry.path());
+    }
+    return files;
+}
+
+void PutBack(const fs::path &folder, const std::map<fs::path, std::string> &files) {
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        fs::remove_all(entry.path());
+    }
+    for (const auto &[path, bytes] : files) {
+        testing::WriteBytes(path, bytes);
+    }
+}
+
+class PowerCutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        void *shared = ::mmap(nullptr, sizeof(SyncLog), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(shared, MAP_FAILED);
+        syncLog = static_cast<SyncLog *>(shared);
+    }
+    void TearDown() override {
+        ::munmap(syncLog, sizeof(SyncLog));
+        syncLog = nullptr;
+    }
+};
+
+TEST_F(PowerCutTest, WhatWasNotSyncedIsUndoneAtTheNextStart) {
+    long killAt = 1;
+    for (; killAt < 1000; ++killAt) {
+        const FreshFolders fresh;
+        syncLog->count = 0;
+        if (!RunKilledAt(fresh.folders, killAt)) {
+            break;
+        }
+        const fs::path journal = fresh.folders.state / kJournal;
+        const std::size_t synced = SyncedSize(journal);
+        const auto tavrel = FilesIn(fresh.folders.tavrel);
+        const auto state = FilesIn(fresh.folders.state);
+        for (const auto &[what, name] :
+             {std::pair{Unsynced::Kept, ""}, {Unsynced::Lost, ", the journal's end lost"},
+              {Unsynced::Torn, ", the journal's end torn"},
+              {Unsynced::Zeroed, ", the journal's end zeroed"},
+              {Unsynced::Garbled, ", the journal's end garbled"}}) {
+            PutBack(fresh.folders.tavrel, tavrel);
+            PutBack(fresh.folders.state, state);
+            if (const auto found = state.find(journal); found != state.end()) {
+                testing::WriteBytes(journal, AfterPowerCut(found->second, synced, what));
+            }
+            ExpectSettled(fresh.folders, killAt, false, name);
+        }
+    }
     EXPECT_GT(killAt, 20);
     EXPECT_LT(killAt, 1000);
 }
