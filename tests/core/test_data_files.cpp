@@ -254,8 +254,9 @@ struct PlantedLinkCase : testing::NamedRow {
 
 class PlantedLinkTest : public ::testing::TestWithParam<PlantedLinkCase> {};
 
-// A link that another user made, or could have swapped in, is never followed: the file it points
-// at (a setuid file of root's, a user's ~/.bashrc) stays exactly as it was, and the link too.
+// A link that another user made, or could have swapped in, is never followed, to read or to
+// write: the file it points at (a setuid file of root's, a user's ~/.bashrc) is not read at
+// start-up and stays exactly as it was, and the link too.
 TEST_P(PlantedLinkTest, IsNotFollowed) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, to give a link and a folder to another user";
@@ -280,9 +281,16 @@ TEST_P(PlantedLinkTest, IsNotFollowed) {
         if (row.asAnOrdinaryUser && !testing::DropPrivileges()) {
             return false;
         }
+        AppState state;
+        std::string readme;
+        const LoadResult loaded = LoadDataFiles(state, readme);
+        const auto *notRead = std::get_if<LoadFailure>(&loaded);
+        const bool readRefused = notRead != nullptr && notRead->strNoFile == "tavrel.dat" &&
+                                 notRead->refused.find("link") != std::string::npos &&
+                                 state.txtTavrel.size() == 0;
         const WriteResult result = WriteDataFile("attacker's\r\n");
         const auto *failed = std::get_if<WriteFailed>(&result);
-        return failed != nullptr && failed->reason.find("link") != std::string::npos;
+        return readRefused && failed != nullptr && failed->reason.find("link") != std::string::npos;
     });
     EXPECT_TRUE(refused);
     struct stat after {};

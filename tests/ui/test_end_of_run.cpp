@@ -726,6 +726,38 @@ private slots:
         ExpectSavedIn(Root() / "state/tavrelpd");
     }
 
+    // Root started where another user made tavrel.dat a link to a file of root's alone: the link
+    // is not read, the box says why and Apply writes nothing; the link swapped for a file of that
+    // user's own later, the end leaves that file as it is, with none of root's bytes in it.
+    void linkOfAnotherUserIsNotRead() {
+        if (::geteuid() != 0) {
+            QSKIP("needs root, to give a folder and a link to another user");
+        }
+        fs::permissions(Root(), fs::perms(0755));
+        const fs::path secret = Root() / "secret";
+        testing::WriteBytes(secret, "root's own\r\n");
+        fs::permissions(secret, fs::perms(0600));
+        fs::remove(Folder() / "tavrel.dat");
+        fs::create_symlink(secret, Folder() / "tavrel.dat");
+        QCOMPARE(::lchown((Folder() / "tavrel.dat").c_str(), 65534, 65534), 0);
+        QCOMPARE(::chown(Folder().c_str(), 65534, 65534), 0);
+
+        Start({QStringLiteral("--on-input=close")});
+        QVERIFY(WaitForOutput("applied"));
+        QVERIFY2(StandardError().contains("'tavrel.dat' is a link that another user could have "
+                                          "made or changed, so it is not followed"),
+                 StandardError());
+        fs::remove(Folder() / "tavrel.dat");
+        testing::WriteBytes(Folder() / "tavrel.dat", "the other user's\r\n");
+        QCOMPARE(::chown((Folder() / "tavrel.dat").c_str(), 65534, 65534), 0);
+        Say("");
+        ExpectEnded(0);
+        QCOMPARE(DataFile(), QByteArray("the other user's\r\n"));
+        QCOMPARE(fs::status(Folder() / "tavrel.dat").permissions(), fs::perms(0644));
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(secret)), QByteArray("root's own\r\n"));
+        QVERIFY(RecoveryFiles(Root() / "state/tavrelpd").isEmpty());
+    }
+
     // The usual recovery folder is on a file system that is full (or the user's state folder is
     // nowhere to be had): the next place takes the content; with no place at all, the window
     // stays up until the user has made room, for ending would lose the content. A guardian left
