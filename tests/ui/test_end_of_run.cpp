@@ -533,6 +533,41 @@ private slots:
                  QStringList());
     }
 
+    // A journal whose copy of the start-up content fails its check may still be the only copy
+    // there is: it is kept and named, the program does not start in that folder (status 4), nor
+    // does --settle call it settled (status 1), until the user has removed it.
+    void damagedJournalIsKeptAndStopsTheStart() {
+        StartApplied();
+        QCOMPARE(::kill(guardian_, SIGKILL), 0);
+        Signal(SIGKILL);
+        ExpectEnded(kCrashed);
+        ExpectGuardianGone();
+        const QStringList journals =
+            QDir(Path(Root() / "state/tavrelpd")).entryList({QStringLiteral("*.journal")});
+        QCOMPARE(journals.size(), 1);
+        const fs::path journal = Root() / "state/tavrelpd" / journals.first().toStdString();
+        std::string bytes = ReadBytes(journal);
+        const std::size_t startUp = bytes.find(kStartUpData);
+        QVERIFY(startUp != std::string::npos);
+        bytes[startUp + 2] = static_cast<char>(bytes[startUp + 2] ^ 0x20);
+        testing::WriteBytes(journal, bytes);
+
+        Start({});
+        ExpectEnded(4);
+        const QByteArray told = StandardError();
+        QVERIFY2(told.contains("fails its check") &&
+                     told.contains(QByteArray::fromStdString("rm '" + journal.string() + "'")),
+                 told);
+        QProcess settle;
+        settle.setProcessEnvironment(environment_);
+        settle.start(QStringLiteral(PROGRAM), {QStringLiteral("--settle")});
+        QVERIFY(settle.waitForFinished(20000));
+        QCOMPARE(settle.exitCode(), 1);
+        QVERIFY(settle.readAllStandardError().contains(QByteArray::fromStdString(journal.string())));
+        QCOMPARE(ReadBytes(journal), bytes);
+        QCOMPARE(DataFile(), kApplied);
+    }
+
     // On a real display: the display goes away (an X server or a Wayland compositor that
     // crashed), or something destroys the window from outside. A minimised window, which a
     // window manager unmaps, ends nothing.
