@@ -533,6 +533,41 @@ private slots:
                  QStringList());
     }
 
+    // Tavrel's data file reached through a link of the user's own, in a folder nobody else may
+    // write: the guardian, or the journal at the next start, puts the start-up content back
+    // through it as the program would, for each knows the file that the last Apply made.
+    void ownLinkIsPutBackThroughAfterAKill_data() {
+        QTest::addColumn<bool>("both");
+        QTest::newRow("the program killed, by its guardian") << false;
+        QTest::newRow("both killed, by --settle") << true;
+    }
+
+    void ownLinkIsPutBackThroughAfterAKill() {
+        QFETCH(bool, both);
+        fs::create_directory(Root() / "real");
+        fs::rename(Folder() / "tavrel.dat", Root() / "real/tavrel.dat");
+        fs::create_symlink("../real/tavrel.dat", Folder() / "tavrel.dat");
+        StartApplied();
+        if (both) {
+            QCOMPARE(::kill(guardian_, SIGKILL), 0);
+        }
+        Signal(SIGKILL);
+        ExpectEnded(kCrashed);
+        if (both) {
+            ExpectGuardianGone();
+            QProcess settle;
+            settle.setProcessEnvironment(environment_);
+            settle.start(QStringLiteral(PROGRAM), {QStringLiteral("--settle"), Path(Folder())});
+            QVERIFY(settle.waitForFinished(20000));
+            QCOMPARE(settle.exitCode(), 0);
+        } else {
+            ExpectGuardianGone();
+        }
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(Root() / "real/tavrel.dat")), kStartUp);
+        QVERIFY(fs::is_symlink(Folder() / "tavrel.dat"));
+        QVERIFY2(RecoveryFiles(Root() / "state/tavrelpd").isEmpty(), StandardError());
+    }
+
     // A journal whose copy of the start-up content fails its check may still be the only copy
     // there is: it is kept and named, the program does not start in that folder (status 4), nor
     // does --settle call it settled (status 1), until the user has removed it.
