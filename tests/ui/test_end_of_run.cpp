@@ -1017,6 +1017,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
     }
 
+    // Fifty second copies at once: the first copy answers a few at a time, and each of the others
+    // asks again until it is answered, so none says that the first copy does not answer.
+    void manyCopiesAtOnceAreAllAnswered() {
+        StartApplied();
+        constexpr int kCopies = 50;
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int copy = 0; copy < kCopies; ++copy) {
+            auto second = std::make_unique<QProcess>();
+            second->setWorkingDirectory(Path(Folder()));
+            second->setProcessEnvironment(environment_);
+            second->start(QStringLiteral(PROGRAM));
+            copies.push_back(std::move(second));
+        }
+        int answered = 0;
+        QByteArray unanswered;
+        for (const auto &second : copies) {
+            QVERIFY(second->waitForFinished(30000));
+            const QByteArray told = second->readAllStandardError();
+            if (second->exitCode() == 0) {
+                ++answered;
+            } else {
+                unanswered = told;
+            }
+        }
+        QVERIFY2(answered == kCopies, unanswered);
+        QCOMPARE(DataFile(), kApplied);
+        program_.terminate();
+        ExpectEnded(kCrashed);
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+    }
+
     // A guardian that cannot keep up (stopped, say) never makes the program wait: past what its
     // pipe holds, Apply refuses to write instead, the window goes on answering, and the guardian,
     // going on, still puts the file back.
