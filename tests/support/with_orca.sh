@@ -32,7 +32,9 @@ export SPEECHD_ADDRESS="unix_socket:$place/speechd.sock"
 speech-dispatcher --run-single --timeout 0 --config-dir "$place/config" \
     --module-dir /usr/lib/speech-dispatcher-modules --communication-method unix_socket \
     --socket-path "$place/speechd.sock" --log-dir "$place/log" > /dev/null 2>&1 &
-orca --replace ${TAVRELPD_ORCA_DEBUG:+--debug-file="$TAVRELPD_ORCA_DEBUG"} > /dev/null 2>&1 &
+# Beside any Orca already running, which it never ends; with the interpreter Orca itself names.
+/usr/bin/python3 "$(dirname "$0")/orca_beside_others.py" \
+    ${TAVRELPD_ORCA_DEBUG:+--debug-file="$TAVRELPD_ORCA_DEBUG"} > /dev/null 2>&1 &
 # Orca says so once it listens.
 for _ in $(seq 200); do
     grep -qs "Screen reader on" "$spoken" && break
