@@ -11,17 +11,26 @@ SharedText SharedText::Joining(std::initializer_list<Piece> pieces) {
     for (const Piece &piece : pieces) {
         ownSize += piece.of == nullptr ? piece.bytes.size() : 0;
     }
-    // Reserved whole first, so that the views into it stay where they are.
     joined->own.reserve(ownSize);
+    // The bytes of its own are viewed only once they are all in: a string that grows may move.
+    struct OwnPiece {
+        std::size_t index;
+        std::size_t at;
+        std::size_t size;
+    };
+    std::vector<OwnPiece> own;
     for (const Piece &piece : pieces) {
         if (piece.of != nullptr) {
             joined->parts.push_back(*piece.of);
             joined->pieces.push_back(piece.bytes);
         } else {
-            const std::size_t at = joined->own.size();
+            own.push_back({joined->pieces.size(), joined->own.size(), piece.bytes.size()});
             joined->own.append(piece.bytes);
-            joined->pieces.push_back(std::string_view(joined->own).substr(at));
+            joined->pieces.emplace_back();
         }
+    }
+    for (const OwnPiece &piece : own) {
+        joined->pieces[piece.index] = std::string_view(joined->own).substr(piece.at, piece.size);
     }
     SharedText text;
     text.joined_ = std::move(joined);

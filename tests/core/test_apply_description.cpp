@@ -36,6 +36,22 @@ bool IsWritten(const ApplyOutcome &outcome) {
     return std::holds_alternative<Written>(outcome);
 }
 
+// A filled template is joined from the template's bytes and bytes of its own (the description,
+// the line end): at every length around where a string's inner buffer gives way to one of its
+// own, what is written, and what the data view shows, is the description and nothing else.
+TEST(ApplyDescriptionTest, WritesDescriptionsOfEveryLengthExactly) {
+    ScratchDirectory scratch;
+    const std::string pattern = "head\r\n" + kMarker + "\r\ntail\r\n";
+    for (const std::size_t length : {1, 13, 14, 15, 16, 29, 30, 31, 50}) {
+        AppState state = Loaded("; start-up\r\n", pattern);
+        const std::string description(length, 'i');
+        ASSERT_TRUE(IsWritten(ApplyDescription(state, description))) << length;
+        const std::string expected = "head\r\n" + description + "\r\ntail\r\n";
+        EXPECT_EQ(ReadBytes("tavrel.dat"), expected) << length;
+        EXPECT_EQ(state.txtData.view(), expected) << length;
+    }
+}
+
 TEST(ApplyDescriptionTest, PutsTheDescriptionInTheMarkersPlace) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"AB" + kMarker + "CD\r\n", "ABHiCD\r\n"},

@@ -65,7 +65,7 @@ public:
 private:
     struct Joined {
         std::vector<SharedText> parts; // the texts that pieces lie in
-        std::string own;               // the bytes of its own, reserved before any view
+        std::string own;               // the bytes of its own
         std::vector<std::string_view> pieces;
         mutable std::shared_ptr<const TextBytes> whole; // once asked for
     };
