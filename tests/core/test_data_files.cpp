@@ -412,12 +412,13 @@ TEST(RestoreDataFileTest, LeavesTheFileAloneWithoutAnApply) {
 }
 
 // The converter saved its own settings after the last Apply: they are the user's newer choice,
-// so the file is left as it is, whatever the change.
+// so the file is left as it is, whatever the change, one of the same size as the applied text or
+// as the start-up content too.
 TEST(RestoreDataFileTest, KeepsAFileThatSomethingElseChanged) {
     const std::string applied = "contrast=4\r\ndescription=Hello\r\n";
     for (const std::string &changed :
          {std::string("contrast=9\r\ndescription=Hello\r\n"), std::string("contrast=4\r\n"),
-          applied + "more", std::string()}) {
+          std::string("START-UP\r\n"), applied + "more", std::string()}) {
         ScratchDirectory scratch;
         AppState state = AppliedState("start-up\r\n", applied);
         WriteBytes("tavrel.dat", changed);

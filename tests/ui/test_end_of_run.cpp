@@ -1403,20 +1403,26 @@ private slots:
     }
 
     // A run killed between naming its new data file and putting it in place leaves the file
-    // behind; the next start in the folder clears it, keeping first what only it may hold. One
-    // whose maker still runs is not touched.
+    // behind; the next start in the folder clears it, keeping first what only it may hold: one
+    // that cannot be saved elsewhere stays. One whose maker still runs is not touched.
     void leftoverOfAKilledWriteIsCleared_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("makerGone");
-        QTest::newRow("what tavrel.dat holds") << kStartUp << true;
+        QTest::addColumn<bool>("unsaveable");
+        QTest::newRow("what tavrel.dat holds") << kStartUp << true << false;
         QTest::newRow("anything else")
-            << QByteArray("start-up content of an earlier run\r\n") << true;
-        QTest::newRow("its maker still runs") << QByteArray("being written\r\n") << false;
+            << QByteArray("start-up content of an earlier run\r\n") << true << false;
+        QTest::newRow("other bytes of tavrel.dat's size")
+            << QByteArray(kStartUp).toUpper() << true << false;
+        QTest::newRow("too large to be saved anywhere")
+            << QByteArray(64 * 1024, 'x') << true << true;
+        QTest::newRow("its maker still runs") << QByteArray("being written\r\n") << false << false;
     }
 
     void leftoverOfAKilledWriteIsCleared() {
         QFETCH(QByteArray, content);
         QFETCH(bool, makerGone);
+        QFETCH(bool, unsaveable);
         pid_t maker = ::getpid();
         if (makerGone) {
             maker = ::fork();
@@ -1427,15 +1433,21 @@ private slots:
         }
         const std::string leftover = ".tavrel.dat." + std::to_string(maker) + "-0.tmp";
         testing::WriteBytes(Folder() / leftover, content.toStdString());
-        StartApplied();
+        // A limit on the size of a file that anything writes fails every save of a larger one.
+        StartApplied({}, unsaveable ? QStringList{QStringLiteral("prlimit"),
+                                                  QStringLiteral("--fsize=16384")}
+                                    : QStringList());
         program_.terminate();
         ExpectEnded(kCrashed);
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
 
-        QCOMPARE(fs::exists(Folder() / leftover), !makerGone);
+        QCOMPARE(fs::exists(Folder() / leftover), !makerGone || unsaveable);
+        if (unsaveable) {
+            QCOMPARE(QByteArray::fromStdString(ReadBytes(Folder() / leftover)), content);
+        }
         const QStringList saved =
             RecoveryFiles(Root() / "state/tavrelpd").filter(QRegularExpression("[0-9]$"));
-        QCOMPARE(saved.size(), makerGone && content != kStartUp ? 1 : 0);
+        QCOMPARE(saved.size(), makerGone && !unsaveable && content != kStartUp ? 1 : 0);
         if (!saved.isEmpty()) {
             const fs::path file = Root() / "state/tavrelpd" / saved.first().toStdString();
             QCOMPARE(QByteArray::fromStdString(ReadBytes(file)), content);
