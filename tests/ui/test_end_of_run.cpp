@@ -416,6 +416,9 @@ private slots:
         QCOMPARE(FolderNames(),
                  (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
         QVERIFY2(!fs::exists(fs::symlink_status(SocketPath())), "the socket was left behind");
+        QCOMPARE(QDir(Path(Root() / "state/tavrelpd"))
+                     .entryList({QStringLiteral("*.journal")}, QDir::Files),
+                 QStringList());
         QVERIFY2(!QString::fromLocal8Bit(StandardError())
                       .contains(QRegularExpression(QStringLiteral("^tavrelpd: "),
                                                    QRegularExpression::MultilineOption)),
