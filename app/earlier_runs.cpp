@@ -125,9 +125,17 @@ EarlierRunSettled SettleEarlierRuns(const Locked &locked, const RunPlace &runPla
         }
         // Held while it is settled; one that a copy holds is that copy's, which settles it.
         const std::optional<FileDescriptor> nobodys = HoldLockOfJournal(place, name);
-        if (nobodys) {
-            Join(all, SettleEarlierRun(place, locked.placePath, name, runPlace));
+        if (!nobodys) {
+            continue;
         }
+        EarlierRunSettled settled = SettleEarlierRun(place, locked.placePath, name, runPlace);
+        if (settled.line.empty()) {
+            settled.line = EarlierRunIn(runPlace) +
+                           "; its journal named the folder by its path alone (its disk has "
+                           "another device number now, or the folder was made anew), and "
+                           "tavrel.dat is as that run found it";
+        }
+        Join(all, std::move(settled));
     }
     return all;
 }

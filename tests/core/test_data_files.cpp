@@ -309,6 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
                           {"RootInItsOwnFolderALinkOfAnotherUser"}, 0755, 0, 4242, false},
                       PlantedLinkCase{{"RootInASharedFolder"}, 01777, 0, 4242, false},
                       PlantedLinkCase{{"RootsOwnLinkInAFolderOthersMayWrite"}, 0777, 0, 0, false},
+                      PlantedLinkCase{
+                          {"RootsOwnLinkInAFolderItsGroupMayWrite"}, 0775, 0, 0, false},
                       PlantedLinkCase{{"UserInASharedFolder"}, 01777, 0, 4242, true},
                       PlantedLinkCase{{"UserInAFolderOfAnotherUser"}, 0755, 4242, 65534, true}),
     testing::kRowName);
@@ -327,12 +329,15 @@ TEST(WriteDataFileTest, ALinkThatLeadsElsewhereLaterIsNotFollowed) {
     ASSERT_EQ(LoadDataFiles(state, readme), LoadResult(Loaded{}));
     ASSERT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("new"))));
     EXPECT_EQ(ReadBytes("first"), "new");
+    // The file that a write made is the one the link now leads to, rightly.
+    ASSERT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("new again"))));
+    EXPECT_EQ(ReadBytes("first"), "new again");
 
     fs::remove("tavrel.dat");
     fs::create_symlink("second", "tavrel.dat");
     EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("newer"))));
     EXPECT_EQ(ReadBytes("second"), "other");
-    EXPECT_EQ(ReadBytes("first"), "new");
+    EXPECT_EQ(ReadBytes("first"), "new again");
 }
 
 // A link's relative target is taken from the link's own folder, never from the current one, link
@@ -350,6 +355,18 @@ TEST(WriteDataFileTest, FollowsRelativeLinksFromTheirOwnFolder) {
     EXPECT_EQ(ReadBytes("data.dat"), "not this one");
     EXPECT_TRUE(fs::is_symlink("tavrel.dat"));
     EXPECT_TRUE(fs::is_symlink("real/link"));
+}
+
+// A link's absolute target is taken from the root, never from the current folder.
+TEST(WriteDataFileTest, FollowsAbsoluteLinksFromTheRoot) {
+    ScratchDirectory scratch;
+    fs::create_directory("real");
+    WriteBytes("real/data.dat", "old");
+    fs::create_symlink(scratch.path() / "real/data.dat", "tavrel.dat");
+
+    ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile("new")));
+    EXPECT_EQ(ReadBytes("real/data.dat"), "new");
+    EXPECT_TRUE(fs::is_symlink("tavrel.dat"));
 }
 
 // The new file is made beside the old one, never where the environment points temporary files.

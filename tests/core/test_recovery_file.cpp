@@ -82,16 +82,20 @@ TEST(RecoveryFileTest, NoSaveTakesTheFileOfAnother) {
 // one that is a link is never used, and the next place takes the content.
 TEST(RecoveryFileTest, UsesOnlyPrivateFoldersOfItsOwn) {
     ScratchDirectory scratch;
-    fs::create_directories("open/tavrelpd");
-    fs::permissions("open/tavrelpd", fs::perms(0777));
     fs::create_directory("elsewhere");
     fs::create_directory("linked");
     fs::create_directory_symlink(scratch.path() / "elsewhere", "linked/tavrelpd");
 
-    const RecoveryPlaces open{{(scratch.path() / "open/tavrelpd").string(), true}};
-    EXPECT_NE(PathSaved(SaveRecoveryFile(open, "/Tavrel", kContent)).find("/open/tavrelpd/"),
-              std::string::npos);
-    EXPECT_EQ(ModeOf("open/tavrelpd"), 0700U);
+    // Open to everyone, or only to its group to look into.
+    for (const fs::perms mode : {fs::perms(0777), fs::perms(0750)}) {
+        fs::create_directories("open/tavrelpd");
+        fs::permissions("open/tavrelpd", mode);
+        const RecoveryPlaces open{{(scratch.path() / "open/tavrelpd").string(), true}};
+        EXPECT_NE(PathSaved(SaveRecoveryFile(open, "/Tavrel", kContent)).find("/open/tavrelpd/"),
+                  std::string::npos);
+        EXPECT_EQ(ModeOf("open/tavrelpd"), 0700U) << static_cast<int>(mode);
+        fs::remove_all("open");
+    }
 
     const RecoveryPlaces linked{{(scratch.path() / "linked/tavrelpd").string(), true},
                                 {scratch.path().string(), false}};

@@ -305,6 +305,35 @@ private:
         }
     }
 
+    // A run in `folder` with one Apply made, then it and its guardian killed together.
+    void KilledTogetherIn(const fs::path &folder) {
+        if (folder != Folder()) {
+            fs::create_directory(folder);
+            fs::current_path(folder);
+            testing::WriteProgramFolder();
+            fs::current_path(Folder());
+        }
+        Start({Path(folder)});
+        QVERIFY(WaitForOutput("applied"));
+        guardian_ = GuardianOf(static_cast<pid_t>(program_.processId()));
+        QVERIFY(guardian_ > 0);
+        testing::StartedProcesses::Add(guardian_);
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(folder / "tavrel.dat")), kApplied);
+        QCOMPARE(::kill(guardian_, SIGKILL), 0);
+        Signal(SIGKILL);
+        ExpectEnded(kCrashed);
+        ExpectGuardianGone();
+    }
+
+    // `tavrelpd --settle`, with these arguments: its status and what it said.
+    std::pair<int, QByteArray> Settle(const QStringList &arguments) {
+        QProcess settle;
+        settle.setProcessEnvironment(environment_);
+        settle.start(QStringLiteral(PROGRAM), QStringList{QStringLiteral("--settle")} + arguments);
+        settle.waitForFinished(20000);
+        return {settle.exitCode(), settle.readAllStandardError()};
+    }
+
     std::vector<QProcess *> others_;
 
 private slots:
@@ -569,6 +598,72 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(ReadBytes(Root() / "real/tavrel.dat")), kStartUp);
         QVERIFY(fs::is_symlink(Folder() / "tavrel.dat"));
         QVERIFY2(RecoveryFiles(Root() / "state/tavrelpd").isEmpty(), StandardError());
+    }
+
+    // An earlier run's journal that can be neither settled nor saved (the converter changed the
+    // file since, and no recovery file can be written) is kept, and the program does not start
+    // there (status 4); once the content can be saved, the next start saves it and runs.
+    void unsettledJournalStopsTheStart() {
+        const std::string large = std::string(64 * 1024, 'x') + "\r\n";
+        testing::WriteBytes(Folder() / "tavrel.dat", large);
+        KilledTogetherIn(Folder());
+        testing::WriteBytes(Folder() / "tavrel.dat", "contrast=9\r\n");
+
+        Start({}, {QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")});
+        ExpectEnded(4);
+        QVERIFY2(StandardError().contains("not starting"), StandardError());
+        QCOMPARE(QDir(Path(Root() / "state/tavrelpd"))
+                     .entryList({QStringLiteral("*.journal")}, QDir::Files)
+                     .size(),
+                 1);
+        QCOMPARE(DataFile(), QByteArray("contrast=9\r\n"));
+
+        StartApplied({QStringLiteral("--on-input=close")});
+        Say("");
+        ExpectEnded(0);
+        QCOMPARE(DataFile(), QByteArray("contrast=9\r\n"));
+        const QStringList saved =
+            RecoveryFiles(Root() / "state/tavrelpd").filter(QRegularExpression("[0-9]$"));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(ReadBytes(Root() / "state/tavrelpd" / saved.first().toStdString()), large);
+    }
+
+    // --settle FOLDER settles that folder's journal and no other; --settle alone every folder's,
+    // its status telling of any that failed whatever came after it, and of a folder made anew
+    // at its path it says what it found.
+    void settleTakesTheFoldersAsked() {
+        const fs::path gone = Root() / "a-gone";
+        const fs::path remade = Root() / "remade";
+        for (const fs::path &folder : {Folder(), gone, remade}) {
+            KilledTogetherIn(folder);
+        }
+        const auto journals = [this] {
+            return QDir(Path(Root() / "state/tavrelpd"))
+                .entryList({QStringLiteral("*.journal")}, QDir::Files)
+                .size();
+        };
+        QCOMPARE(journals(), 3);
+
+        QCOMPARE(Settle({Path(Folder())}).first, 0);
+        QCOMPARE(DataFile(), kStartUp);
+        QCOMPARE(journals(), 2);
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(remade / "tavrel.dat")), kApplied);
+
+        // Made anew before the other goes, so that it cannot be given the other's inode.
+        fs::rename(remade, Root() / "remade-before");
+        fs::create_directory(remade);
+        fs::current_path(remade);
+        testing::WriteProgramFolder();
+        fs::current_path(Folder());
+        fs::remove_all(gone);
+        const auto [status, told] = Settle({});
+        QCOMPARE(status, 1);
+        QVERIFY2(told.contains(QByteArray::fromStdString(gone.string())) &&
+                     told.contains("its journal is kept") &&
+                     told.contains("named the folder by its path alone"),
+                 told);
+        QCOMPARE(journals(), 1);
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(remade / "tavrel.dat")), kStartUp);
     }
 
     // A journal whose copy of the start-up content fails its check may still be the only copy
