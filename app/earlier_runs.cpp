@@ -82,8 +82,8 @@ int SettleJournalsOf(const std::string &folder) {
 
 } // namespace
 
-EarlierRunSettled SettleEarlierRun(int place, const std::string &placePath,
-                                   const std::string &name, const RunPlace &runPlace) {
+EarlierRunSettled SettleEarlierRun(int place, const std::string &placePath, const std::string &name,
+                                   const RunPlace &runPlace) {
     const FoundJournal found = ReadJournal(place, name);
     if (std::holds_alternative<NoJournal>(found)) {
         return {true, {}, {}};
@@ -117,8 +117,7 @@ EarlierRunSettled SettleEarlierRun(int place, const std::string &placePath,
 
 EarlierRunSettled SettleEarlierRuns(const Locked &locked, const RunPlace &runPlace) {
     const int place = locked.place.get();
-    EarlierRunSettled all =
-        SettleEarlierRun(place, locked.placePath, locked.journalName, runPlace);
+    EarlierRunSettled all = SettleEarlierRun(place, locked.placePath, locked.journalName, runPlace);
     for (const std::string &name : JournalsIn(locked.placePath)) {
         if (name == locked.journalName || !NamesThisFolder(place, name, runPlace)) {
             continue;
@@ -156,9 +155,9 @@ int SettleJournals(const std::optional<std::string> &folder) {
         if (const auto *hot = std::get_if<HotJournal>(&found)) {
             folders.insert(hot->dataFolder);
         } else if (const auto *bad = std::get_if<BadJournal>(&found)) {
-            status = std::max(status, Say(kDataFileNotRestored,
-                                          "an earlier run did not end as it should; " +
-                                              KeptJournal(path + "/" + name, bad->reason)));
+            status = std::max(
+                status, Say(kDataFileNotRestored, "an earlier run did not end as it should; " +
+                                                      KeptJournal(path + "/" + name, bad->reason)));
         }
     }
     for (const std::string &dataFolder : folders) {

@@ -25,8 +25,8 @@ struct EarlierRunSettled {
 // run wrote, or was writing, and gets its start-up content back; it holds anything else, and is
 // left so, the start-up content saved in a recovery file. A journal that cannot be read, or whose
 // start-up content fails its check, is kept and named, and nothing is settled.
-EarlierRunSettled SettleEarlierRun(int place, const std::string &placePath,
-                                   const std::string &name, const RunPlace &runPlace);
+EarlierRunSettled SettleEarlierRun(int place, const std::string &placePath, const std::string &name,
+                                   const RunPlace &runPlace);
 
 // Settles every journal that an earlier run left for the folder that `locked` holds and the
 // current folder is: the one of its name, and any other that names the same folder and that no

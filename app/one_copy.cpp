@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -111,8 +111,8 @@ std::optional<std::string> Advertised(int lock) {
 // Where the kernel's lists of locks name the folder: its device and inode.
 std::string LockedPlace(const struct stat &folder) {
     char where[64];
-    std::snprintf(where, sizeof where, "%02x:%02x:%llu", major(folder.st_dev),
-                  minor(folder.st_dev), static_cast<unsigned long long>(folder.st_ino));
+    std::snprintf(where, sizeof where, "%02x:%02x:%llu", major(folder.st_dev), minor(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino));
     return where;
 }
 
@@ -137,8 +137,7 @@ bool HoldsItsFlock(long holder, const std::string &where) {
         return false;
     }
     std::error_code unreadable;
-    for (const auto &entry :
-         std::filesystem::directory_iterator(process + "/fdinfo", unreadable)) {
+    for (const auto &entry : std::filesystem::directory_iterator(process + "/fdinfo", unreadable)) {
         std::ifstream info(entry.path());
         for (std::string line; std::getline(info, line);) {
             if (line.starts_with("lock:")) {
@@ -235,8 +234,7 @@ std::optional<FileDescriptor> HoldLockOfJournal(int place, const std::string &jo
     const std::string name = std::string(stem) + ".lock";
     FileDescriptor lock(::openat(place, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (!lock) {
-        return errno == ENOENT ? std::optional<FileDescriptor>(FileDescriptor())
-                               : std::nullopt;
+        return errno == ENOENT ? std::optional<FileDescriptor>(FileDescriptor()) : std::nullopt;
     }
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         return std::nullopt;

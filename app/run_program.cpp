@@ -201,7 +201,8 @@ WindowEnded RunWindow(Run &run, char *argv[], const std::function<void(frmTavrel
                          }
                      });
     if (!window.MissingFile().isEmpty()) {
-        Tell((refused.empty() ? Quoted(window.MissingFile().toStdString()) + " is missing" : refused) +
+        Tell((refused.empty() ? Quoted(window.MissingFile().toStdString()) + " is missing"
+                              : refused) +
              " in " + Quoted(place.folder) +
              "; choose Tavrel's folder in the window (Ctrl+O), or start the program on it: "
              "tavrelpd FOLDER");

@@ -29,7 +29,8 @@ bool LoadInto(AppState &state, std::string_view name, Text &destination, std::st
               std::optional<FileIdentity> *identity = nullptr) {
     state.strNoFile = name;
     auto opened = OpenThroughTrustedWalk(name);
-    if (const auto *unread = std::get_if<Unread>(&opened); unread != nullptr && unread->refusedLink) {
+    if (const auto *unread = std::get_if<Unread>(&opened);
+        unread != nullptr && unread->refusedLink) {
         refused = unread->reason;
     }
     auto *file = std::get_if<OpenedFile>(&opened);
@@ -238,11 +239,11 @@ RestoreResult RestoreDataFile(AppState &state) {
     const WriteResult written =
         WriteOwnTextIf(state, state.txtTavrel, true,
                        [&whyKept](const FileIdentity &) -> std::optional<WriteFailed> {
-            if (whyKept.Get()) {
-                return WriteFailed{"the data file is kept as it is"};
-            }
-            return std::nullopt;
-        });
+                           if (whyKept.Get()) {
+                               return WriteFailed{"the data file is kept as it is"};
+                           }
+                           return std::nullopt;
+                       });
     if (const std::optional<RestoreResult> &why = whyKept.Get()) {
         return *why;
     }

@@ -100,8 +100,7 @@ std::variant<ReadHeader, BadJournal> TakeHeader(std::string_view &bytes) {
     }
     ReadHeader header{*dataFolder, {values[0], values[1]}, std::nullopt};
     if (values[2] != 0) {
-        header.dataFile = FileIdentity{static_cast<dev_t>(values[3]),
-                                       static_cast<ino_t>(values[4]),
+        header.dataFile = FileIdentity{static_cast<dev_t>(values[3]), static_cast<ino_t>(values[4]),
                                        static_cast<uid_t>(values[5])};
     }
     return header;

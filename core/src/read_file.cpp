@@ -16,7 +16,8 @@ namespace {
 // Opened without blocking, so that a named pipe with no writer cannot hang the open. Sets errno
 // to EINVAL for anything but a regular file.
 FileDescriptor OpenRegularFile(const std::string &name, struct stat &info) {
-    FileDescriptor file(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor file(
+        ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file || ::fstat(file.get(), &info) != 0) {
         return {};
     }
@@ -96,8 +97,7 @@ template std::optional<TextBytes> ReadRegularFile<TextBytes>(int);
 
 FileLook LookAtRegularFile(int fd) {
     Fingerprinter fingerprint;
-    if (!ReadPieces(fd,
-                    [&fingerprint](std::string_view piece) { fingerprint.Add(piece); })) {
+    if (!ReadPieces(fd, [&fingerprint](std::string_view piece) { fingerprint.Add(piece); })) {
         return Unread{std::string("cannot read it: ") + std::strerror(errno)};
     }
     return fingerprint.Done();

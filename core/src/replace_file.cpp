@@ -63,8 +63,9 @@ struct Reached {
 struct RefusedLink {
     std::string name;
     WriteFailed Why() const {
-        return {"'" + name + "' is a link that another user could have made or changed, so it is "
-                             "not followed"};
+        return {"'" + name +
+                "' is a link that another user could have made or changed, so it is "
+                "not followed"};
     }
 };
 

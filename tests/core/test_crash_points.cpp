@@ -207,8 +207,7 @@ void ExpectSettled(const Folders &folders, long killAt, bool converterBetween,
     EXPECT_EQ(ReadBytes("tavrel.dat"), converterBetween ? kConverters : testing::kStartUpData)
         << when;
     if (converterBetween && wroteOrWasWriting) {
-        EXPECT_EQ(RecoveredContents(folders.state),
-                  std::vector<std::string>{testing::kStartUpData})
+        EXPECT_EQ(RecoveredContents(folders.state), std::vector<std::string>{testing::kStartUpData})
             << when;
     }
     EXPECT_EQ(ScratchDirectory::NamesIn("."),
@@ -278,7 +277,8 @@ std::size_t SyncedSize(const fs::path &file) {
     std::size_t size = 0;
     if (::stat(file.c_str(), &info) == 0) {
         for (int at = 0; at < syncLog->count; ++at) {
-            if (syncLog->files[at].device == info.st_dev && syncLog->files[at].inode == info.st_ino) {
+            if (syncLog->files[at].device == info.st_dev &&
+                syncLog->files[at].inode == info.st_ino) {
                 size = static_cast<std::size_t>(syncLog->files[at].size);
             }
         }
@@ -329,11 +329,11 @@ TEST_F(PowerCutTest, WhatWasNotSyncedIsUndoneAtTheNextStart) {
         const std::size_t synced = SyncedSize(journal);
         const auto tavrel = FilesIn(fresh.folders.tavrel);
         const auto state = FilesIn(fresh.folders.state);
-        for (const auto &[what, name] :
-             {std::pair{Unsynced::Kept, ""}, {Unsynced::Lost, ", the journal's end lost"},
-              {Unsynced::Torn, ", the journal's end torn"},
-              {Unsynced::Zeroed, ", the journal's end zeroed"},
-              {Unsynced::Garbled, ", the journal's end garbled"}}) {
+        for (const auto &[what, name] : {std::pair{Unsynced::Kept, ""},
+                                         {Unsynced::Lost, ", the journal's end lost"},
+                                         {Unsynced::Torn, ", the journal's end torn"},
+                                         {Unsynced::Zeroed, ", the journal's end zeroed"},
+                                         {Unsynced::Garbled, ", the journal's end garbled"}}) {
             PutBack(fresh.folders.tavrel, tavrel);
             PutBack(fresh.folders.state, state);
             if (const auto found = state.find(journal); found != state.end()) {

@@ -309,8 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {"RootInItsOwnFolderALinkOfAnotherUser"}, 0755, 0, 4242, false},
                       PlantedLinkCase{{"RootInASharedFolder"}, 01777, 0, 4242, false},
                       PlantedLinkCase{{"RootsOwnLinkInAFolderOthersMayWrite"}, 0777, 0, 0, false},
-                      PlantedLinkCase{
-                          {"RootsOwnLinkInAFolderItsGroupMayWrite"}, 0775, 0, 0, false},
+                      PlantedLinkCase{{"RootsOwnLinkInAFolderItsGroupMayWrite"}, 0775, 0, 0, false},
                       PlantedLinkCase{{"UserInASharedFolder"}, 01777, 0, 4242, true},
                       PlantedLinkCase{{"UserInAFolderOfAnotherUser"}, 0755, 4242, 65534, true}),
     testing::kRowName);

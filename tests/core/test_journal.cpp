@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{{"CutInTheHeader"},
                    [](std::string bytes, std::size_t) { return bytes.substr(0, 24); },
                    "cut short"},
-        DamageCase{{"NotAJournal"}, [](std::string, std::size_t) { return std::string("x"); },
+        DamageCase{{"NotAJournal"},
+                   [](std::string, std::size_t) { return std::string("x"); },
                    "not a journal"}),
     testing::kRowName);
 
@@ -136,12 +137,11 @@ TEST_F(JournalTest, AWriteBegunStaysBegunWhateverFollowsIt) {
     const std::size_t afterFirst = whole_.size() - 2 * kRecordSize; // the first write's end
     const std::string firstBegun = whole_.substr(0, afterFirst);
     const std::string finished = whole_.substr(afterFirst, kRecordSize);
-    for (const auto &[name, tail] :
-         {std::pair<std::string, std::string>{"lost", ""},
-          {"torn", finished.substr(0, 7)},
-          {"zeroed", std::string(kRecordSize, '\0')},
-          {"garbled", Flipped(finished, 0)},
-          {"check garbled", Flipped(finished, kRecordSize - 1)}}) {
+    for (const auto &[name, tail] : {std::pair<std::string, std::string>{"lost", ""},
+                                     {"torn", finished.substr(0, 7)},
+                                     {"zeroed", std::string(kRecordSize, '\0')},
+                                     {"garbled", Flipped(finished, 0)},
+                                     {"check garbled", Flipped(finished, kRecordSize - 1)}}) {
         const FoundJournal found = ReadAs(firstBegun + tail);
         ASSERT_TRUE(std::holds_alternative<HotJournal>(found)) << name;
         const auto &hot = std::get<HotJournal>(found);

@@ -299,7 +299,8 @@ private:
             const std::string name = entry.path().filename().string();
             if (name.starts_with("tavrelpd-") &&
                 (name.ends_with(".journal") || name.ends_with(".lock"))) {
-                const std::string rest = name.substr(name.find('-', std::string("tavrelpd-").size()));
+                const std::string rest =
+                    name.substr(name.find('-', std::string("tavrelpd-").size()));
                 fs::rename(entry.path(), state / ("tavrelpd-999999" + rest));
             }
         }
@@ -323,6 +324,12 @@ private:
         Signal(SIGKILL);
         ExpectEnded(kCrashed);
         ExpectGuardianGone();
+    }
+
+    // The journals in the state folder, of runs under way or left behind.
+    QStringList Journals() const {
+        return QDir(Path(Root() / "state/tavrelpd"))
+            .entryList({QStringLiteral("*.journal")}, QDir::Files);
     }
 
     // `tavrelpd --settle`, with these arguments: its status and what it said.
@@ -445,9 +452,7 @@ private slots:
         QCOMPARE(FolderNames(),
                  (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));
         QVERIFY2(!fs::exists(fs::symlink_status(SocketPath())), "the socket was left behind");
-        QCOMPARE(QDir(Path(Root() / "state/tavrelpd"))
-                     .entryList({QStringLiteral("*.journal")}, QDir::Files),
-                 QStringList());
+        QCOMPARE(Journals(), QStringList());
         QVERIFY2(!QString::fromLocal8Bit(StandardError())
                       .contains(QRegularExpression(QStringLiteral("^tavrelpd: "),
                                                    QRegularExpression::MultilineOption)),
@@ -534,12 +539,8 @@ private slots:
         testing::WriteBytes(Folder() / "TavrelPD.dat", testing::kTemplate);
 
         if (bySettle) {
-            QProcess settle;
-            settle.setProcessEnvironment(environment_);
-            settle.start(QStringLiteral(PROGRAM), {QStringLiteral("--settle")});
-            QVERIFY(settle.waitForFinished(20000));
-            QCOMPARE(settle.exitCode(), 0);
-            const QByteArray told = settle.readAllStandardError();
+            const auto [status, told] = Settle({});
+            QCOMPARE(status, 0);
             QVERIFY2(told.contains(said), told);
             QCOMPARE(DataFile(), after);
         } else {
@@ -560,9 +561,7 @@ private slots:
                          ReadBytes(Root() / "state/tavrelpd" / saved.first().toStdString())),
                      kStartUp);
         }
-        QCOMPARE(QDir(Path(Root() / "state/tavrelpd"))
-                     .entryList({QStringLiteral("*.journal")}, QDir::Files),
-                 QStringList());
+        QCOMPARE(Journals(), QStringList());
     }
 
     // Tavrel's data file reached through a link of the user's own, in a folder nobody else may
@@ -585,15 +584,9 @@ private slots:
         }
         Signal(SIGKILL);
         ExpectEnded(kCrashed);
+        ExpectGuardianGone();
         if (both) {
-            ExpectGuardianGone();
-            QProcess settle;
-            settle.setProcessEnvironment(environment_);
-            settle.start(QStringLiteral(PROGRAM), {QStringLiteral("--settle"), Path(Folder())});
-            QVERIFY(settle.waitForFinished(20000));
-            QCOMPARE(settle.exitCode(), 0);
-        } else {
-            ExpectGuardianGone();
+            QCOMPARE(Settle({Path(Folder())}).first, 0);
         }
         QCOMPARE(QByteArray::fromStdString(ReadBytes(Root() / "real/tavrel.dat")), kStartUp);
         QVERIFY(fs::is_symlink(Folder() / "tavrel.dat"));
@@ -612,10 +605,7 @@ private slots:
         Start({}, {QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")});
         ExpectEnded(4);
         QVERIFY2(StandardError().contains("not starting"), StandardError());
-        QCOMPARE(QDir(Path(Root() / "state/tavrelpd"))
-                     .entryList({QStringLiteral("*.journal")}, QDir::Files)
-                     .size(),
-                 1);
+        QCOMPARE(Journals().size(), 1);
         QCOMPARE(DataFile(), QByteArray("contrast=9\r\n"));
 
         StartApplied({QStringLiteral("--on-input=close")});
@@ -637,16 +627,11 @@ private slots:
         for (const fs::path &folder : {Folder(), gone, remade}) {
             KilledTogetherIn(folder);
         }
-        const auto journals = [this] {
-            return QDir(Path(Root() / "state/tavrelpd"))
-                .entryList({QStringLiteral("*.journal")}, QDir::Files)
-                .size();
-        };
-        QCOMPARE(journals(), 3);
+        QCOMPARE(Journals().size(), 3);
 
         QCOMPARE(Settle({Path(Folder())}).first, 0);
         QCOMPARE(DataFile(), kStartUp);
-        QCOMPARE(journals(), 2);
+        QCOMPARE(Journals().size(), 2);
         QCOMPARE(QByteArray::fromStdString(ReadBytes(remade / "tavrel.dat")), kApplied);
 
         // Made anew before the other goes, so that it cannot be given the other's inode.
@@ -662,7 +647,7 @@ private slots:
                      told.contains("its journal is kept") &&
                      told.contains("named the folder by its path alone"),
                  told);
-        QCOMPARE(journals(), 1);
+        QCOMPARE(Journals().size(), 1);
         QCOMPARE(QByteArray::fromStdString(ReadBytes(remade / "tavrel.dat")), kStartUp);
     }
 
@@ -670,13 +655,8 @@ private slots:
     // there is: it is kept and named, the program does not start in that folder (status 4), nor
     // does --settle call it settled (status 1), until the user has removed it.
     void damagedJournalIsKeptAndStopsTheStart() {
-        StartApplied();
-        QCOMPARE(::kill(guardian_, SIGKILL), 0);
-        Signal(SIGKILL);
-        ExpectEnded(kCrashed);
-        ExpectGuardianGone();
-        const QStringList journals =
-            QDir(Path(Root() / "state/tavrelpd")).entryList({QStringLiteral("*.journal")});
+        KilledTogetherIn(Folder());
+        const QStringList journals = Journals();
         QCOMPARE(journals.size(), 1);
         const fs::path journal = Root() / "state/tavrelpd" / journals.first().toStdString();
         std::string bytes = ReadBytes(journal);
@@ -691,12 +671,9 @@ private slots:
         QVERIFY2(told.contains("fails its check") &&
                      told.contains(QByteArray::fromStdString("rm '" + journal.string() + "'")),
                  told);
-        QProcess settle;
-        settle.setProcessEnvironment(environment_);
-        settle.start(QStringLiteral(PROGRAM), {QStringLiteral("--settle")});
-        QVERIFY(settle.waitForFinished(20000));
-        QCOMPARE(settle.exitCode(), 1);
-        QVERIFY(settle.readAllStandardError().contains(QByteArray::fromStdString(journal.string())));
+        const auto [status, settleSaid] = Settle({});
+        QCOMPARE(status, 1);
+        QVERIFY(settleSaid.contains(QByteArray::fromStdString(journal.string())));
         QCOMPARE(ReadBytes(journal), bytes);
         QCOMPARE(DataFile(), kApplied);
     }
@@ -1532,9 +1509,9 @@ private slots:
         const std::string leftover = ".tavrel.dat." + std::to_string(maker) + "-0.tmp";
         testing::WriteBytes(Folder() / leftover, content.toStdString());
         // A limit on the size of a file that anything writes fails every save of a larger one.
-        StartApplied({}, unsaveable ? QStringList{QStringLiteral("prlimit"),
-                                                  QStringLiteral("--fsize=16384")}
-                                    : QStringList());
+        StartApplied(
+            {}, unsaveable ? QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=16384")}
+                           : QStringList());
         program_.terminate();
         ExpectEnded(kCrashed);
         QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);

@@ -24,8 +24,8 @@ struct FileIdentity {
 // these texts: anything else there is another program's newer work, the converter's saved
 // settings, say, and is kept.
 struct WrittenTexts {
-    std::optional<Fingerprint> written; // what the last write that succeeded put there
-    std::optional<Fingerprint> pending; // what a write under way is putting there
+    std::optional<Fingerprint> written;      // what the last write that succeeded put there
+    std::optional<Fingerprint> pending;      // what a write under way is putting there
     std::optional<FileIdentity> pendingFile; // the new file of that write, where it is known
 
     void Begin(const Fingerprint &text, std::optional<FileIdentity> file = std::nullopt) {
@@ -54,7 +54,8 @@ public:
     virtual ~WriteWitness() = default;
     // Nothing once it has heard of the new file, whole on disk, that holds `text`; otherwise why
     // not, and the write is not made.
-    virtual std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file) = 0;
+    virtual std::optional<std::string> Before(const Fingerprint &text,
+                                              const FileIdentity &file) = 0;
     virtual void After(bool written) = 0;
 };
 
