@@ -103,7 +103,7 @@ EarlierRunSettled SettleEarlierRun(int place, const std::string &placePath, cons
     state.txtTavrel = SharedText(std::string_view(hot.startUp));
     state.txtWritten = hot.writes;
     state.dataFileIs = hot.dataFileIs;
-    const Settlement settlement = SettleDataFile(state, runPlace, IfNotBack::KeepJournal);
+    const Settlement settlement = EndOfRun(state, runPlace).EndWithoutTheUser(KeptBy::Journal);
     if (!settlement.status) {
         return {false, earlier + "; " + settlement.line, texts};
     }

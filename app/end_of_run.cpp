@@ -4,42 +4,45 @@
 #include "tell.h"
 
 #include "tavrelpd/data_files.h"
+#include "tavrelpd/overloaded.h"
 
 namespace tavrelpd {
 namespace {
 
-template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+std::string WhileKept(KeptBy keptBy) {
+    switch (keptBy) {
+    case KeptBy::Guardian:
+        return "its guardian keeps the content and tries again every few seconds until it can put "
+               "it back or save it";
+    case KeptBy::Journal:
+        return "the journal that holds it is kept for the next try";
+    case KeptBy::Window:
+        break;
+    }
+    return "the window stays open, so that the content is not lost";
+}
 
 // Saves the start-up content and ends the line that says why it had to be saved.
 Settlement Saving(const AppState &state, const RunPlace &place, const std::string &why, int status,
-                  IfNotBack ifNotBack) {
+                  KeptBy keptBy) {
     const auto saved = SaveRecoveryFile(place.recovery, place.folder, state.txtTavrel);
     if (const auto *recovery = std::get_if<Saved>(&saved)) {
         return {status, why + "; its start-up content is saved in " + Readable(recovery->path)};
     }
-    const std::string notSaved =
-        why + "; nor could its start-up content be saved: " + std::get<NotSaved>(saved).reason;
-    switch (ifNotBack) {
-    case IfNotBack::KeepTrying:
-        return {std::nullopt, notSaved + "; its guardian keeps the content and tries again every "
-                                         "few seconds until it can put it back or save it"};
-    case IfNotBack::KeepJournal:
-        return {std::nullopt, notSaved + "; the journal that holds it is kept for the next try"};
-    default:
-        return {std::nullopt,
-                notSaved + "; the window stays open, so that the content is not lost"};
-    }
+    return {std::nullopt, why + "; nor could its start-up content be saved: " +
+                              std::get<NotSaved>(saved).reason + "; " + WhileKept(keptBy)};
 }
 
-} // namespace
-
-Settlement SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNotBack) {
+// Puts the data file back, or keeps its start-up content safe in a recovery file, and says what
+// the user must know.
+Settlement PutBackOrSave(AppState &state, const RunPlace &place, bool userMayTryAgain,
+                         KeptBy keptBy) {
     const std::string file = Quoted(place.DataFile());
     const auto cannot = [&](const std::string &why) -> Settlement {
-        if (ifNotBack == IfNotBack::TryAgainLater) {
+        if (userMayTryAgain) {
             return {std::nullopt, why + "; Exit tries again"};
         }
-        return Saving(state, place, why, kDataFileNotRestored, ifNotBack);
+        return Saving(state, place, why, kDataFileNotRestored, keptBy);
     };
     return std::visit(
         Overloaded{
@@ -53,11 +56,11 @@ Settlement SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNo
                 return Saving(state, place,
                               file + " was changed by another program since the last Apply, "
                                      "and is kept as it is",
-                              kEndedWell, ifNotBack);
+                              kEndedWell, keptBy);
             },
             [&](const DataFileGone &) {
                 return Saving(state, place, file + " was removed during the run, and is left so",
-                              kEndedWell, ifNotBack);
+                              kEndedWell, keptBy);
             },
             [&](const NotCompared &unread) {
                 return cannot("could not read " + file +
@@ -73,32 +76,46 @@ Settlement SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNo
         RestoreDataFile(state));
 }
 
-std::optional<int> EndOfRun::Settle(IfNotBack ifNotBack) {
-    const Settlement settlement = SettleDataFile(state_, place_, ifNotBack);
-    if (!settlement.line.empty()) {
-        Tell(settlement.line);
-    }
+} // namespace
+
+Settlement EndOfRun::Try(bool userMayTryAgain, KeptBy keptBy) {
+    Settlement settlement = PutBackOrSave(state_, place_, userMayTryAgain, keptBy);
     if (settlement.status) {
+        now_ = State::Settled;
         status_ = settlement.status;
-        settled_(settlement);
+        if (settled_) {
+            settled_(settlement);
+        }
     }
-    return settlement.status;
+    return settlement;
 }
 
 bool EndOfRun::UserEnds() {
-    if (!status_) {
-        const IfNotBack ifNotBack = triedBefore_ ? IfNotBack::SaveOrStay : IfNotBack::TryAgainLater;
-        triedBefore_ = true;
-        return Settle(ifNotBack).has_value();
+    if (HasEnded()) {
+        return true;
     }
-    return true;
+    const Settlement settlement = Try(now_ == State::Running, KeptBy::Window);
+    Tell(settlement.line);
+    if (!settlement.status) {
+        now_ = State::RoomAsked;
+    }
+    return settlement.status.has_value();
 }
 
 int EndOfRun::MustEnd() {
-    if (!status_ && !Settle(IfNotBack::KeepTrying)) {
-        status_ = kDataFileNotRestored; // the guardian, never told that the run ended, takes over
+    if (!HasEnded()) {
+        const Settlement settlement = Try(false, KeptBy::Guardian);
+        Tell(settlement.line);
+        if (!settlement.status) {
+            now_ = State::LeftToTheGuardian;
+            status_ = kDataFileNotRestored;
+        }
     }
     return *status_;
+}
+
+Settlement EndOfRun::EndWithoutTheUser(KeptBy keptBy) {
+    return Try(false, keptBy);
 }
 
 } // namespace tavrelpd

@@ -10,15 +10,14 @@
 
 namespace tavrelpd {
 
-// What the end of a run does when the data file cannot be put back.
-enum class IfNotBack {
-    TryAgainLater, // the user is at the window and may make room first: say so, and wait
-    SaveOrStay,    // save the start-up content; if that fails too, the window stays
-    KeepTrying,    // nobody is at the window: save it, or keep it and try again later
-    KeepJournal,   // an earlier run's: save it, or leave its journal for the next start
+// Who keeps the start-up content while it can be neither put back nor saved.
+enum class KeptBy {
+    Window,   // the window stays open, so that the user may make room
+    Guardian, // the guardian keeps it, and tries again every few seconds
+    Journal,  // the journal that holds it stays, for the next start to try again
 };
 
-// What came of settling the data file: the exit status, or nothing while the start-up content is
+// What came of one try at the end: the exit status, or nothing while the start-up content is
 // neither back nor saved; and the line the user must read, if any.
 struct Settlement {
     std::optional<int> status;
@@ -26,40 +25,56 @@ struct Settlement {
     bool putBack = false; // the start-up content was written back
 };
 
-// Puts the data file back, or keeps its start-up content safe in a recovery file, and says what
-// the user must know. Only while the content is neither back nor saved is there no status: the
-// caller keeps the content and lets the user, or the passing time, make room. Whenever the data
-// file stays other than as it was found, its start-up content is in a recovery file that the line
-// names.
-Settlement SettleDataFile(AppState &state, const RunPlace &place, IfNotBack ifNotBack);
-
-// The end of the run in the main process: once, whichever way it comes. Once it is settled,
-// `settled` runs: the guardian goes, and no Apply writes again.
+// The end of a run: one state machine, the same in the program, in its guardian and at the next
+// start in the folder after both were killed (the journal's). Its states and moves:
+//
+//   Running ─────── an end ──────▶ put the data file back ──── done, or the file left to ─▶ Settled
+//      ▲                                   │                   another program, its
+//      │                                   │ cannot             content saved
+//      │                                   ▼
+//      ├── first Exit: "Exit tries again" ─┤ (the user may make room first)
+//      │                                   ▼
+//      │                          save the start-up content ── saved ──────────────────────▶
+//      Settled │                                   │ cannot └────── KeptBy::Window ─────────────┤
+//                                          ├─ KeptBy::Guardian ─▶ tried again later, or, in the
+//                                          │                      program, LeftToTheGuardian
+//                                          └─ KeptBy::Journal ──▶ the journal stays for the next
+//                                                                 start
+//
+// Settled is final: `settled` runs once (the journal goes, the guardian is told), and no Apply
+// writes again. LeftToTheGuardian is final in the program too: it ends, and its guardian, never
+// told that the run ended, does the end in its place. Whenever the data file stays other than as
+// it was found, its start-up content is in a recovery file that the line names.
 class EndOfRun {
 public:
     EndOfRun(AppState &state, const RunPlace &place,
-             std::function<void(const Settlement &)> settled)
+             std::function<void(const Settlement &)> settled = nullptr)
         : state_(state), place_(place), settled_(std::move(settled)) {}
 
-    // The user ends the run (Exit, the close box, Ctrl+Q); false while the start-up content is
-    // neither back nor saved, so that the window stays.
+    // The user ends the run (Exit, the close box, Ctrl+Q); false while the window must stay.
     bool UserEnds();
 
-    // The run ends without the user (the event loop ended, the window was destroyed). Where the
-    // start-up content is neither back nor saved, the guardian is left to keep trying.
+    // The program's run ends without the user (the event loop ended, the window was destroyed):
+    // its exit status. Where the content is neither back nor saved, the guardian takes over.
     int MustEnd();
 
+    // One try at the end where no user is at a window to try again: the guardian's, or the
+    // journal's at the next start; `keptBy` keeps the content where it can be neither put back
+    // nor saved.
+    Settlement EndWithoutTheUser(KeptBy keptBy);
+
     int Status() const { return status_.value_or(0); }
-    bool HasEnded() const { return status_.has_value(); }
+    bool HasEnded() const { return now_ == State::Settled || now_ == State::LeftToTheGuardian; }
 
 private:
-    // Settles once it can; once it has, the guardian goes.
-    std::optional<int> Settle(IfNotBack ifNotBack);
+    enum class State { Running, RoomAsked, Settled, LeftToTheGuardian };
+
+    Settlement Try(bool userMayTryAgain, KeptBy keptBy);
 
     AppState &state_;
     const RunPlace &place_;
     std::function<void(const Settlement &)> settled_;
-    bool triedBefore_ = false;
+    State now_ = State::Running;
     std::optional<int> status_;
 };
 

@@ -107,12 +107,13 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
 // Puts the data file back or saves its start-up content, however long it takes: while neither
 // can be done (a full disk), the guardian keeps the content and tries again now and then, for as
 // long as the system runs. The user hears of the first failure and of the end, not of each try.
-[[noreturn]] void SettleForGood(AppState &state, const RunPlace &place,
-                                const Guardian::RunFiles &files) {
+[[noreturn]] void EndForGood(AppState &state, const RunPlace &place,
+                             const Guardian::RunFiles &files) {
+    EndOfRun end(state, place);
     bool toldOfAFailure = false;
     for (auto wait = kFirstRetryAfter;; wait = std::min(wait * 2, kRetryAtLeastEvery)) {
-        const Settlement settlement = SettleDataFile(state, place, IfNotBack::KeepTrying);
-        if (!settlement.line.empty() && (settlement.status || !toldOfAFailure)) {
+        const Settlement settlement = end.EndWithoutTheUser(KeptBy::Guardian);
+        if (settlement.status || !toldOfAFailure) {
             Tell(settlement.line);
         }
         if (settlement.status) {
@@ -161,7 +162,7 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
     while (::getppid() == program) {
         std::this_thread::sleep_for(kLookForTheEndEvery);
     }
-    SettleForGood(state, place, files);
+    EndForGood(state, place, files);
 }
 
 // Of the texts the guardian reads the start-up content alone: the others, kept from it while it is

@@ -33,6 +33,9 @@ std::size_t Utf8Sequence(std::string_view bytes) {
 } // namespace
 
 void Tell(std::string_view line) {
+    if (line.empty()) {
+        return;
+    }
     std::string whole = "tavrelpd: ";
     whole.append(line).push_back('\n');
     // One write, so that the lines of the program and its guardian never interleave.
@@ -40,9 +43,7 @@ void Tell(std::string_view line) {
 }
 
 int Say(int status, std::string_view line) {
-    if (!line.empty()) {
-        Tell(line);
-    }
+    Tell(line);
     return status;
 }
 

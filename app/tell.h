@@ -7,10 +7,10 @@ namespace tavrelpd {
 
 // One line on standard error, for whoever started the program, from a terminal or a desktop's
 // session log: the program has no other way to speak once its window cannot. The guardian speaks
-// this way too, so it needs nothing but the standard library.
+// this way too, so it needs nothing but the standard library. An empty line says nothing.
 void Tell(std::string_view line);
 
-// Tells `line`, if there is one, and gives back `status`: for the program's last words before it
+// Tells `line` and gives back `status`: for the program's last words before it
 // ends with that status.
 int Say(int status, std::string_view line);
 

@@ -14,6 +14,7 @@
 #include "window_frame.h"
 
 #include "tavrelpd/apply_description.h"
+#include "tavrelpd/overloaded.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -51,8 +52,6 @@ const QString kMissingFileText = QStringLiteral("'%1' is missing.");
 
 // The letters of the title picture, as its drawing gives them.
 const QColor kTitleBlue(0x1f, 0x3f, 0x66);
-
-template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 
 QPushButton *NewButton(QWidget &parent, const char *name, const QString &caption) {
     auto *button = new CaptionButton(caption, &parent);

@@ -162,7 +162,8 @@ bool RunKilledAt(const Folders &folders, long killAt) {
         callsLeft = killAt;
         ApplyDescription(state, "One");
         ApplyDescription(state, "Two");
-        if (SettleDataFile(state, folders.Place(), IfNotBack::KeepTrying).status) {
+        const RunPlace runPlace = folders.Place();
+        if (EndOfRun(state, runPlace).EndWithoutTheUser(KeptBy::Guardian).status) {
             journal.Remove();
         }
         ::_exit(0);
