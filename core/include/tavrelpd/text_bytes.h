@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <memory>
-#include <new>
 #include <string>
 
-#include <sys/mman.h>
-
 namespace tavrelpd {
+
+// The memory of a large text: mapped whole, in huge pages where the system has them.
+void *MapLargeText(std::size_t bytes);
+void UnmapLargeText(void *memory, std::size_t bytes);
+// Whether child processes forked from now on get that memory.
+void LargeTextForChildren(const void *memory, std::size_t bytes, bool theirs);
 
 // Memory for data texts. A large text is built in memory of its own, asked for in huge pages:
 // building a text of many megabytes is then a copy, not a fault for every 4 KB page it touches,
@@ -26,13 +29,7 @@ public:
         if (bytes < kLarge) {
             return std::allocator<T>().allocate(count);
         }
-        void *memory = ::mmap(nullptr, Rounded(bytes), PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        ::madvise(memory, Rounded(bytes), MADV_HUGEPAGE);
-        return static_cast<T *>(memory);
+        return static_cast<T *>(MapLargeText(bytes));
     }
 
     // Whether child processes forked from now on get the large text's memory that begins at
@@ -40,8 +37,7 @@ public:
     static void ForChildren(const T *memory, std::size_t count, bool theirs) {
         const std::size_t bytes = count * sizeof(T);
         if (bytes >= kLarge) {
-            ::madvise(const_cast<T *>(memory), Rounded(bytes),
-                      theirs ? MADV_DOFORK : MADV_DONTFORK);
+            LargeTextForChildren(memory, bytes, theirs);
         }
     }
 
@@ -50,19 +46,14 @@ public:
         if (bytes < kLarge) {
             std::allocator<T>().deallocate(memory, count);
         } else {
-            ::munmap(memory, Rounded(bytes));
+            UnmapLargeText(memory, bytes);
         }
     }
 
     friend bool operator==(const TextAllocator &, const TextAllocator &) { return true; }
 
 private:
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    static constexpr std::size_t kLarge = kHugePage;
-
-    static std::size_t Rounded(std::size_t bytes) {
-        return (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    }
+    static constexpr std::size_t kLarge = std::size_t{2} << 20; // a huge page
 };
 
 // The bytes of a data text.
