@@ -2,6 +2,7 @@
 
 #include "read_file.h"
 #include "replace_file.h"
+#include "trusted_walk.h"
 #include "widen.h"
 
 #include <functional>
@@ -77,9 +78,8 @@ std::string_view TextLessLineEnd(std::string_view text) {
     return text;
 }
 
-WriteResult WriteDataFile(std::span<const std::string_view> pieces,
-                          std::optional<FileIdentity> *dataFileIs) {
-    return ReplaceFile(kDataFileName, pieces, dataFileIs);
+WriteResult WriteDataFile(std::span<const std::string_view> pieces) {
+    return ReplaceFile(kDataFileName, pieces, std::nullopt);
 }
 
 const Fingerprint &StartUpFingerprint(AppState &state) {
@@ -141,27 +141,31 @@ WriteResult WriteOwnTextIf(AppState &state, const SharedText &own, bool evenUnhe
     Beside<Fingerprint> fingerprint = FingerprintBeside(state, own, pieces);
     bool begun = false;
     bool heard = false;
-    const auto tellTheWitness = [&](const FileIdentity &made) -> std::optional<WriteFailed> {
+    std::optional<FileIdentity> made;
+    const auto tellTheWitness = [&](const FileIdentity &file) -> std::optional<WriteFailed> {
+        made = file;
         if (mayName) {
-            if (std::optional<WriteFailed> stopped = mayName(made)) {
+            if (std::optional<WriteFailed> stopped = mayName(file)) {
                 return stopped;
             }
         }
         const Fingerprint text = fingerprint.Get();
         const std::optional<std::string> unheard =
-            state.witness == nullptr ? std::nullopt : state.witness->Before(text, made);
+            state.witness == nullptr ? std::nullopt : state.witness->Before(text, file);
         heard = !unheard;
         if (!heard && !evenUnheard) {
             return WriteFailed{*unheard};
         }
-        state.txtWritten.Begin(text, made);
+        state.txtWritten.Begin(text, file);
         begun = true;
         return std::nullopt;
     };
-    const WriteResult result =
-        ReplaceFile(kDataFileName, pieces, &state.dataFileIs, tellTheWitness);
+    const WriteResult result = ReplaceFile(kDataFileName, pieces, state.dataFileIs, tellTheWitness);
+    const bool written = std::holds_alternative<Written>(result);
+    if (written && made) {
+        state.dataFileIs = made;
+    }
     if (begun) {
-        const bool written = std::holds_alternative<Written>(result);
         state.txtWritten.Finish(written);
         if (heard && state.witness != nullptr) {
             state.witness->After(written);

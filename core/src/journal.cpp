@@ -1,7 +1,7 @@
 #include "tavrelpd/journal.h"
 
+#include "new_file.h"
 #include "read_file.h"
-#include "replace_file.h"
 
 #include "tavrelpd/data_files.h"
 #include "tavrelpd/write_record.h"
@@ -19,22 +19,8 @@ namespace {
 constexpr std::string_view kMagic = "tavrelpd journal 2\n";
 constexpr mode_t kPrivateFile = 0600;
 
-// Numbers in the machine's own order: a journal is read back only on the machine that wrote it.
-void Put(std::string &bytes, std::uint64_t value) {
-    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
-}
-
-// Takes a number, or a piece of `size` bytes, off the front of `bytes`.
-std::optional<std::uint64_t> TakeNumber(std::string_view &bytes) {
-    std::uint64_t value = 0;
-    if (bytes.size() < sizeof value) {
-        return std::nullopt;
-    }
-    std::memcpy(&value, bytes.data(), sizeof value);
-    bytes.remove_prefix(sizeof value);
-    return value;
-}
-
+// A piece of `size` bytes taken off the front of `bytes`. Numbers are in the write records' own
+// encoding.
 std::optional<std::string_view> TakePiece(std::string_view &bytes, std::uint64_t size) {
     if (size > bytes.size()) {
         return std::nullopt;
@@ -45,20 +31,17 @@ std::optional<std::string_view> TakePiece(std::string_view &bytes, std::uint64_t
 }
 
 // The header: the magic line, the data folder, the start-up content's fingerprint and the data
-// file's identity, then a check of all of these.
+// file's identity where it is known, then a check of all of these.
 std::string Header(std::string_view dataFolder, const Fingerprint &startUp,
                    const std::optional<FileIdentity> &dataFile) {
     std::string head(kMagic);
-    Put(head, dataFolder.size());
+    PutNumber(head, dataFolder.size());
     head += dataFolder;
-    const FileIdentity file = dataFile.value_or(FileIdentity{});
-    for (const std::uint64_t value :
-         {startUp.size, startUp.hash, std::uint64_t{dataFile.has_value()},
-          static_cast<std::uint64_t>(file.device), static_cast<std::uint64_t>(file.inode),
-          static_cast<std::uint64_t>(file.owner)}) {
-        Put(head, value);
-    }
-    Put(head, FingerprintOf(head).hash);
+    PutNumber(head, startUp.size);
+    PutNumber(head, startUp.hash);
+    PutNumber(head, dataFile.has_value());
+    PutIdentity(head, dataFile.value_or(FileIdentity{}));
+    PutNumber(head, FingerprintOf(head).hash);
     return head;
 }
 
@@ -75,35 +58,22 @@ std::variant<ReadHeader, BadJournal> TakeHeader(std::string_view &bytes) {
         return BadJournal{"it is not a journal of this program's"};
     }
     bytes.remove_prefix(kMagic.size());
-    const BadJournal cut{"it is cut short"};
     const std::optional<std::uint64_t> folderSize = TakeNumber(bytes);
     const std::optional<std::string_view> dataFolder =
         folderSize ? TakePiece(bytes, *folderSize) : std::nullopt;
-    if (!dataFolder) {
-        return cut;
-    }
-    std::uint64_t values[6];
-    for (std::uint64_t &value : values) {
-        const std::optional<std::uint64_t> taken = TakeNumber(bytes);
-        if (!taken) {
-            return cut;
-        }
-        value = *taken;
-    }
+    const std::optional<std::uint64_t> size = dataFolder ? TakeNumber(bytes) : std::nullopt;
+    const std::optional<std::uint64_t> hash = size ? TakeNumber(bytes) : std::nullopt;
+    const std::optional<std::uint64_t> known = hash ? TakeNumber(bytes) : std::nullopt;
+    const std::optional<FileIdentity> file = known ? TakeIdentity(bytes) : std::nullopt;
     const std::size_t checked = whole.size() - bytes.size();
-    const std::optional<std::uint64_t> check = TakeNumber(bytes);
+    const std::optional<std::uint64_t> check = file ? TakeNumber(bytes) : std::nullopt;
     if (!check) {
-        return cut;
+        return BadJournal{"it is cut short"};
     }
     if (*check != FingerprintOf(whole.substr(0, checked)).hash) {
         return BadJournal{"its header fails its check"};
     }
-    ReadHeader header{*dataFolder, {values[0], values[1]}, std::nullopt};
-    if (values[2] != 0) {
-        header.dataFile = FileIdentity{static_cast<dev_t>(values[3]), static_cast<ino_t>(values[4]),
-                                       static_cast<uid_t>(values[5])};
-    }
-    return header;
+    return ReadHeader{*dataFolder, {*size, *hash}, *known != 0 ? file : std::nullopt};
 }
 
 } // namespace
@@ -156,11 +126,7 @@ void Journal::Remove() {
 }
 
 bool RemoveJournal(int folder, const std::string &name) {
-    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
-        return false;
-    }
-    ::fsync(folder);
-    return true;
+    return RemoveDurably(folder, name);
 }
 
 void LeaveEndNote(int folder, const std::string &name, std::string_view note) {
@@ -175,7 +141,7 @@ std::optional<std::string> TakeEndNote(int folder, const std::string &name) {
         return std::nullopt;
     }
     std::optional<std::string> note = ReadRegularFile<std::string>(file.get());
-    RemoveJournal(folder, name);
+    RemoveDurably(folder, name);
     return note;
 }
 

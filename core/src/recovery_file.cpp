@@ -1,6 +1,6 @@
 #include "tavrelpd/recovery_file.h"
 
-#include "replace_file.h"
+#include "new_file.h"
 
 #include "tavrelpd/file_descriptor.h"
 #include "tavrelpd/fingerprint.h"

@@ -7,17 +7,6 @@ namespace {
 
 constexpr std::size_t kCheckedSize = kRecordSize - sizeof(std::uint64_t);
 
-void Put(std::string &bytes, std::uint64_t value) {
-    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
-}
-
-std::uint64_t Take(std::string_view &bytes) {
-    std::uint64_t value = 0;
-    std::memcpy(&value, bytes.data(), sizeof value);
-    bytes.remove_prefix(sizeof value);
-    return value;
-}
-
 bool IsKnownKind(char kind) {
     switch (static_cast<RecordKind>(kind)) {
     case RecordKind::Begun:
@@ -31,16 +20,46 @@ bool IsKnownKind(char kind) {
 
 } // namespace
 
+void PutNumber(std::string &bytes, std::uint64_t value) {
+    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+void PutIdentity(std::string &bytes, const FileIdentity &file) {
+    for (const std::uint64_t value :
+         {static_cast<std::uint64_t>(file.device), static_cast<std::uint64_t>(file.inode),
+          static_cast<std::uint64_t>(file.owner)}) {
+        PutNumber(bytes, value);
+    }
+}
+
+std::optional<std::uint64_t> TakeNumber(std::string_view &bytes) {
+    std::uint64_t value = 0;
+    if (bytes.size() < sizeof value) {
+        return std::nullopt;
+    }
+    std::memcpy(&value, bytes.data(), sizeof value);
+    bytes.remove_prefix(sizeof value);
+    return value;
+}
+
+std::optional<FileIdentity> TakeIdentity(std::string_view &bytes) {
+    const std::optional<std::uint64_t> device = TakeNumber(bytes);
+    const std::optional<std::uint64_t> inode = device ? TakeNumber(bytes) : std::nullopt;
+    const std::optional<std::uint64_t> owner = inode ? TakeNumber(bytes) : std::nullopt;
+    if (!owner) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<dev_t>(*device), static_cast<ino_t>(*inode),
+                        static_cast<uid_t>(*owner)};
+}
+
 std::string EncodeRecord(const WriteRecord &record) {
     std::string bytes(1, static_cast<char>(record.kind));
     bytes.reserve(kRecordSize);
-    for (const std::uint64_t value :
-         {record.text.size, record.text.hash, static_cast<std::uint64_t>(record.file.device),
-          static_cast<std::uint64_t>(record.file.inode),
-          static_cast<std::uint64_t>(record.file.owner)}) {
-        Put(bytes, value);
-    }
-    Put(bytes, FingerprintOf(bytes).hash);
+    PutNumber(bytes, record.text.size);
+    PutNumber(bytes, record.text.hash);
+    PutIdentity(bytes, record.file);
+    PutNumber(bytes, FingerprintOf(bytes).hash);
     return bytes;
 }
 
@@ -49,17 +68,15 @@ std::optional<WriteRecord> DecodeRecord(std::string_view bytes) {
         return std::nullopt;
     }
     std::string_view check = bytes.substr(kCheckedSize);
-    if (Take(check) != FingerprintOf(bytes.substr(0, kCheckedSize)).hash) {
+    if (TakeNumber(check) != FingerprintOf(bytes.substr(0, kCheckedSize)).hash) {
         return std::nullopt;
     }
     WriteRecord record;
     record.kind = static_cast<RecordKind>(bytes[0]);
     bytes.remove_prefix(1);
-    record.text.size = Take(bytes);
-    record.text.hash = Take(bytes);
-    record.file.device = static_cast<dev_t>(Take(bytes));
-    record.file.inode = static_cast<ino_t>(Take(bytes));
-    record.file.owner = static_cast<uid_t>(Take(bytes));
+    record.text.size = *TakeNumber(bytes);
+    record.text.hash = *TakeNumber(bytes);
+    record.file = *TakeIdentity(bytes);
     return record;
 }
 

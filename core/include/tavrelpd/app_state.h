@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace tavrelpd {
@@ -15,6 +16,9 @@ struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     uid_t owner = 0;
+    static FileIdentity Of(const struct stat &info) {
+        return {info.st_dev, info.st_ino, info.st_uid};
+    }
     friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
 };
 

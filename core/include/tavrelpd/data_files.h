@@ -73,17 +73,15 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 
 // Replaces the data file with exactly these bytes, so that a reader sees either the old file
 // whole or the new one whole. A link named like the file is followed and stays a link, but only a
-// link that the user (or root) made in a folder that nobody else may write, and, given
-// `dataFileIs`, only to the file that it names, which the replacement then updates; anything but
+// link that the user (or root) made in a folder that nobody else may write (a run's own writes,
+// WriteOwnText, follow it only to the file that the run found there or last wrote); anything but
 // a regular file at the end of it is left alone and the write fails. The replacement keeps the
 // old file's permissions (less setuid and setgid), owner, group and extended attributes as far as
 // the system lets it. Any failure leaves the old file as it was and, where the folder lets it go,
 // no file behind.
-WriteResult WriteDataFile(std::span<const std::string_view> pieces,
-                          std::optional<FileIdentity> *dataFileIs = nullptr);
-inline WriteResult WriteDataFile(std::string_view bytes,
-                                 std::optional<FileIdentity> *dataFileIs = nullptr) {
-    return WriteDataFile(std::span<const std::string_view>(&bytes, 1), dataFileIs);
+WriteResult WriteDataFile(std::span<const std::string_view> pieces);
+inline WriteResult WriteDataFile(std::string_view bytes) {
+    return WriteDataFile(std::span<const std::string_view>(&bytes, 1));
 }
 
 // Writes a text of this run's own as the data file, from its pieces: the state's witness hears of

@@ -36,6 +36,13 @@ std::string EncodeRecord(const WriteRecord &record);
 // The record, or nothing where the bytes are not one whole record that passes its check.
 std::optional<WriteRecord> DecodeRecord(std::string_view bytes);
 
+// The pieces of the encoding, for the journal's header too: a number, and a file's identity.
+void PutNumber(std::string &bytes, std::uint64_t value);
+void PutIdentity(std::string &bytes, const FileIdentity &file);
+// Taken off the front of `bytes`; nothing where they are too short.
+std::optional<std::uint64_t> TakeNumber(std::string_view &bytes);
+std::optional<FileIdentity> TakeIdentity(std::string_view &bytes);
+
 // Follows a write record as the program itself does: what the data file may hold, and which file
 // it is once a write has taken its name.
 void Follow(const WriteRecord &record, WrittenTexts &texts,
