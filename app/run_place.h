@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavrelpd/data_files.h"
 #include "tavrelpd/recovery_file.h"
 
 #include <string>
@@ -12,7 +13,7 @@ struct RunPlace {
     std::string folder; // the data file's folder, its whole path as the program reached it
     RecoveryPlaces recovery;
 
-    std::string DataFile() const { return folder + "/tavrel.dat"; }
+    std::string DataFile() const { return folder + "/" + std::string(kDataFileName); }
 };
 
 // The whole path of the current folder.

@@ -96,7 +96,8 @@ std::string FolderOfAFile(const std::string &path) {
 
 bool HoldsADataFile(const std::string &folder) {
     struct stat info {};
-    return ::stat((folder + "/tavrel.dat").c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat((folder + "/" + std::string(kDataFileName)).c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 // The folder given; without one, the current folder, unless it lacks Tavrel's data file and the

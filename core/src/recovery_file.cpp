@@ -2,6 +2,7 @@
 
 #include "new_file.h"
 
+#include "tavrelpd/data_files.h"
 #include "tavrelpd/file_descriptor.h"
 #include "tavrelpd/fingerprint.h"
 
@@ -68,7 +69,7 @@ std::string RecoveryName(std::string_view dataFolder) {
     ::localtime_r(&now, &local);
     char time[32];
     std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", &local);
-    return "tavrel.dat-" + shown + "-" + hash + "-" + time;
+    return std::string(kDataFileName) + "-" + shown + "-" + hash + "-" + time;
 }
 
 } // namespace
