@@ -92,18 +92,16 @@ EarlierRunSettled SettleEarlierRun(int place, const std::string &placePath, cons
     if (const auto *bad = std::get_if<BadJournal>(&found)) {
         return {false, earlier + "; " + KeptJournal(placePath + "/" + name, bad->reason), {}};
     }
-    const auto &hot = std::get<HotJournal>(found);
-    std::vector<Fingerprint> texts{FingerprintOf(hot.startUp)};
-    for (const auto &text : {hot.writes.written, hot.writes.pending}) {
+    auto writes = std::get<HotJournal>(found).writes;
+    std::vector<Fingerprint> texts{StartUpFingerprint(writes)};
+    for (const auto &text : {writes.texts.written, writes.texts.pending}) {
         if (text) {
             texts.push_back(*text);
         }
     }
-    AppState state;
-    state.txtTavrel = SharedText(std::string_view(hot.startUp));
-    state.txtWritten = hot.writes;
-    state.dataFileIs = hot.dataFileIs;
-    const Settlement settlement = EndOfRun(state, runPlace).EndWithoutTheUser(KeptBy::Journal);
+    WriteWitness *const nobody = nullptr; // nothing but the journal itself follows this end
+    const Settlement settlement =
+        EndOfRun(writes, nobody, runPlace).EndWithoutTheUser(KeptBy::Journal);
     if (!settlement.status) {
         return {false, earlier + "; " + settlement.line, texts};
     }

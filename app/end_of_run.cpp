@@ -23,9 +23,9 @@ std::string WhileKept(KeptBy keptBy) {
 }
 
 // Saves the start-up content and ends the line that says why it had to be saved.
-Settlement Saving(const AppState &state, const RunPlace &place, const std::string &why, int status,
-                  KeptBy keptBy) {
-    const auto saved = SaveRecoveryFile(place.recovery, place.folder, state.txtTavrel);
+Settlement Saving(const RunWrites &writes, const RunPlace &place, const std::string &why,
+                  int status, KeptBy keptBy) {
+    const auto saved = SaveRecoveryFile(place.recovery, place.folder, writes.startUp);
     if (const auto *recovery = std::get_if<Saved>(&saved)) {
         return {status, why + "; its start-up content is saved in " + Readable(recovery->path)};
     }
@@ -35,14 +35,14 @@ Settlement Saving(const AppState &state, const RunPlace &place, const std::strin
 
 // Puts the data file back, or keeps its start-up content safe in a recovery file, and says what
 // the user must know.
-Settlement PutBackOrSave(AppState &state, const RunPlace &place, bool userMayTryAgain,
-                         KeptBy keptBy) {
+Settlement PutBackOrSave(RunWrites &writes, WriteWitness *witness, const RunPlace &place,
+                         bool userMayTryAgain, KeptBy keptBy) {
     const std::string file = Quoted(place.DataFile());
     const auto cannot = [&](const std::string &why) -> Settlement {
         if (userMayTryAgain) {
             return {std::nullopt, why + "; Exit tries again"};
         }
-        return Saving(state, place, why, kDataFileNotRestored, keptBy);
+        return Saving(writes, place, why, kDataFileNotRestored, keptBy);
     };
     return std::visit(
         Overloaded{
@@ -53,13 +53,13 @@ Settlement PutBackOrSave(AppState &state, const RunPlace &place, bool userMayTry
                 return Settlement{kEndedWell, {}, true};
             },
             [&](const ChangedElsewhere &) {
-                return Saving(state, place,
+                return Saving(writes, place,
                               file + " was changed by another program since the last Apply, "
                                      "and is kept as it is",
                               kEndedWell, keptBy);
             },
             [&](const DataFileGone &) {
-                return Saving(state, place, file + " was removed during the run, and is left so",
+                return Saving(writes, place, file + " was removed during the run, and is left so",
                               kEndedWell, keptBy);
             },
             [&](const NotCompared &unread) {
@@ -73,13 +73,13 @@ Settlement PutBackOrSave(AppState &state, const RunPlace &place, bool userMayTry
                               " back: " + failed.reason);
             },
         },
-        RestoreDataFile(state));
+        RestoreDataFile(writes, witness));
 }
 
 } // namespace
 
 Settlement EndOfRun::Try(bool userMayTryAgain, KeptBy keptBy) {
-    Settlement settlement = PutBackOrSave(state_, place_, userMayTryAgain, keptBy);
+    Settlement settlement = PutBackOrSave(writes_, witness_, place_, userMayTryAgain, keptBy);
     if (settlement.status) {
         now_ = State::Settled;
         status_ = settlement.status;

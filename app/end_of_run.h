@@ -47,9 +47,11 @@ struct Settlement {
 // it was found, its start-up content is in a recovery file that the line names.
 class EndOfRun {
 public:
-    EndOfRun(AppState &state, const RunPlace &place,
+    // The end of the run whose writes are `writes`; `witness`, where it is set by the time the run
+    // ends, hears of the end's own write as of any other.
+    EndOfRun(RunWrites &writes, WriteWitness *const &witness, const RunPlace &place,
              std::function<void(const Settlement &)> settled = nullptr)
-        : state_(state), place_(place), settled_(std::move(settled)) {}
+        : writes_(writes), witness_(witness), place_(place), settled_(std::move(settled)) {}
 
     // The user ends the run (Exit, the close box, Ctrl+Q); false while the window must stay.
     bool UserEnds();
@@ -71,7 +73,8 @@ private:
 
     Settlement Try(bool userMayTryAgain, KeptBy keptBy);
 
-    AppState &state_;
+    RunWrites &writes_;
+    WriteWitness *const &witness_;
     const RunPlace &place_;
     std::function<void(const Settlement &)> settled_;
     State now_ = State::Running;

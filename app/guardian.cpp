@@ -107,9 +107,10 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
 // Puts the data file back or saves its start-up content, however long it takes: while neither
 // can be done (a full disk), the guardian keeps the content and tries again now and then, for as
 // long as the system runs. The user hears of the first failure and of the end, not of each try.
-[[noreturn]] void EndForGood(AppState &state, const RunPlace &place,
+[[noreturn]] void EndForGood(RunWrites &writes, const RunPlace &place,
                              const Guardian::RunFiles &files) {
-    EndOfRun end(state, place);
+    WriteWitness *const nobody = nullptr; // the guardian's own writes are heard of by no one
+    EndOfRun end(writes, nobody, place);
     bool toldOfAFailure = false;
     for (auto wait = kFirstRetryAfter;; wait = std::min(wait * 2, kRetryAtLeastEvery)) {
         const Settlement settlement = end.EndWithoutTheUser(KeptBy::Guardian);
@@ -137,9 +138,8 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
 
 // The guardian's whole life: it follows the program's writes until the program says the run
 // has ended, or goes without saying so.
-[[noreturn]] void Guard(AppState &state, const RunPlace &place, const Guardian::RunFiles &files,
+[[noreturn]] void Guard(RunWrites &writes, const RunPlace &place, const Guardian::RunFiles &files,
                         int pipe, pid_t program) {
-    state.witness = nullptr;
     // Opened while the program is surely alive, its pipe still open: the descriptor is then the
     // program's, never a later process's of the same number.
     const FileDescriptor programEnds = ProcessDescriptor(program);
@@ -152,7 +152,7 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
             ::_exit(0);
         }
         if (record) {
-            Follow(*record, state.txtWritten, state.dataFileIs);
+            Follow(*record, writes);
         }
     }
     // The pipe closes as the program's process goes, a moment before it is gone for good.
@@ -162,7 +162,7 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
     while (::getppid() == program) {
         std::this_thread::sleep_for(kLookForTheEndEvery);
     }
-    EndForGood(state, place, files);
+    EndForGood(writes, place, files);
 }
 
 // Of the texts the guardian reads the start-up content alone: the others, kept from it while it is
@@ -171,7 +171,7 @@ class TextsKeptFromTheGuardian {
 public:
     explicit TextsKeptFromTheGuardian(const AppState &state) {
         for (const SharedText *text : {&state.txtData, &state.txtTavrelPD}) {
-            if (!text->SameBytesAs(state.txtTavrel)) {
+            if (!text->SameBytesAs(state.txtTavrel())) {
                 kept_.push_back(text);
                 text->ForChildren(false);
             }
@@ -213,7 +213,7 @@ std::variant<std::unique_ptr<Guardian>, std::string> Guardian::Start(const AppSt
         held.push_back(reading.get());
         held.push_back(files.folder);
         KeepOnly(held);
-        AppState own = state; // the texts themselves stay shared with the program's, unwritten
+        RunWrites own = state.writes; // the start-up content stays shared with the program's
         Guard(own, place, files, reading.get(), program);
     }
     // A guardian that cannot keep up makes the program refuse to write, never wait.

@@ -36,7 +36,8 @@ void TellOfLeftovers(const std::vector<Leftover> &leftovers) {
 
 Run::Run(Locked locked, RunPlace place)
     : locked_(std::move(locked)), place_(std::move(place)),
-      end_(state_, place_, [this](const Settlement &settlement) { Settled(settlement); }) {}
+      end_(state_.writes, state_.witness, place_,
+           [this](const Settlement &settlement) { Settled(settlement); }) {}
 
 Run::~Run() = default;
 
@@ -64,10 +65,10 @@ std::variant<std::unique_ptr<Run>, Run::Refused> Run::Begin(Locked locked) {
         }
     }
     run->loaded_.loaded = LoadDataFiles(run->state_, run->loaded_.readme);
-    TellOfLeftovers(ClearLeftovers(run->place_.recovery, run->place_.folder, run->state_.txtTavrel,
-                                   earlier.texts));
+    TellOfLeftovers(ClearLeftovers(run->place_.recovery, run->place_.folder,
+                                   run->state_.txtTavrel(), earlier.texts));
     run->journal_.emplace(run->locked_.place.get(), run->locked_.journalName, run->place_.folder,
-                          run->state_);
+                          run->state_.writes);
 
     auto started = Guardian::Start(run->state_, run->place_,
                                    {run->locked_.lock.get(), run->locked_.folder.get()},

@@ -69,8 +69,8 @@ AppState StateWithTemplate(std::size_t size) {
     AppState app;
     app.txtTavrelPD = SharedText(std::string_view(Template(size)));
     app.txtOldDscrptn = kMarker;
-    app.txtTavrel = SharedText(std::string_view("start-up\r\n"));
-    app.txtData = app.txtTavrel;
+    app.writes.startUp = SharedText(std::string_view("start-up\r\n"));
+    app.txtData = app.txtTavrel();
     return app;
 }
 
@@ -127,7 +127,7 @@ void ApplyBaseline(benchmark::State &state) {
 // made from it is); each later one adds a small record to it.
 AppState StateWithAStartUpOfTheTemplatesSize(std::size_t size) {
     AppState app = StateWithTemplate(size);
-    app.txtTavrel = SharedText(std::string_view(Template(size)));
+    app.writes.startUp = SharedText(std::string_view(Template(size)));
     return app;
 }
 
@@ -136,7 +136,7 @@ void FirstApplyJournaled(benchmark::State &state) {
     AppState app = StateWithAStartUpOfTheTemplatesSize(static_cast<std::size_t>(state.range(0)));
     const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
-        Journal journal(place, "run.journal", "folder", app);
+        Journal journal(place, "run.journal", "folder", app.writes);
         app.witness = &journal;
         if (!Applied(state, app)) {
             break;
@@ -153,7 +153,7 @@ void ApplyJournaled(benchmark::State &state) {
     const tavrelpd::testing::ScratchDirectory folder;
     AppState app = StateWithAStartUpOfTheTemplatesSize(static_cast<std::size_t>(state.range(0)));
     const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    Journal journal(place, "run.journal", "folder", app);
+    Journal journal(place, "run.journal", "folder", app.writes);
     app.witness = &journal;
     Applied(state, app);
     for (auto _ : state) {

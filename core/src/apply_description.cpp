@@ -23,7 +23,7 @@ SharedText FilledTemplate(const SharedText &pattern, std::size_t markerAt, std::
 
 // Once the new text is on disk it becomes the working one, in place of the old, which goes.
 ApplyOutcome WriteAndKeep(AppState &state, const SharedText &text) {
-    const WriteResult result = WriteOwnText(state, text);
+    const WriteResult result = WriteOwnText(state.writes, state.witness, text);
     if (std::holds_alternative<Written>(result)) {
         state.txtData = text;
     }
@@ -34,7 +34,7 @@ ApplyOutcome WriteAndKeep(AppState &state, const SharedText &text) {
 
 ApplyOutcome ApplyDescription(AppState &state, std::string_view description) try {
     if (description.empty()) {
-        return WriteAndKeep(state, state.txtTavrel);
+        return WriteAndKeep(state, state.txtTavrel());
     }
     const MeasureResult measured = MeasureDescription(description);
     if (const auto *invalid = std::get_if<InvalidCharacter>(&measured)) {

@@ -56,15 +56,15 @@ LoadResult LoadDataFiles(AppState &state, std::string &readme) {
     TextBytes data;
     TextBytes pattern;
     std::string refused;
-    const bool loaded = LoadInto(state, kDataFileName, data, refused, &state.dataFileIs) &&
+    const bool loaded = LoadInto(state, kDataFileName, data, refused, &state.writes.dataFileIs) &&
                         LoadInto(state, kTemplateFileName, pattern, refused) &&
                         LoadInto(state, kReadmeFileName, readme, refused);
-    state.txtTavrel = SharedText::Taking(std::move(data));
+    state.writes.startUp = SharedText::Taking(std::move(data));
     state.txtTavrelPD = SharedText::Taking(std::move(pattern));
     if (!loaded) {
         return LoadFailure{state.strNoFile, refused};
     }
-    state.txtData = state.txtTavrel;
+    state.txtData = state.txtTavrel();
     return Loaded{};
 }
 
@@ -82,11 +82,11 @@ WriteResult WriteDataFile(std::span<const std::string_view> pieces) {
     return ReplaceFile(kDataFileName, pieces, std::nullopt);
 }
 
-const Fingerprint &StartUpFingerprint(AppState &state) {
-    if (!state.txtTavrelPrint) {
-        state.txtTavrelPrint = FingerprintOf(state.txtTavrel);
+const Fingerprint &StartUpFingerprint(RunWrites &writes) {
+    if (!writes.startUpPrint) {
+        writes.startUpPrint = FingerprintOf(writes.startUp);
     }
-    return *state.txtTavrelPrint;
+    return *writes.startUpPrint;
 }
 
 namespace {
@@ -124,10 +124,10 @@ private:
 constexpr std::size_t kWorthAThread = 1 << 20;
 
 // The fingerprint of a text about to be written, a large one worked out while it is written.
-Beside<Fingerprint> FingerprintBeside(AppState &state, const SharedText &text,
+Beside<Fingerprint> FingerprintBeside(RunWrites &writes, const SharedText &text,
                                       std::span<const std::string_view> pieces) {
-    if (text.SameBytesAs(state.txtTavrel)) {
-        return {false, [known = StartUpFingerprint(state)] { return known; }};
+    if (text.SameBytesAs(writes.startUp)) {
+        return {false, [known = StartUpFingerprint(writes)] { return known; }};
     }
     return {text.size() >= kWorthAThread, [pieces] { return FingerprintOf(pieces); }};
 }
@@ -135,10 +135,10 @@ Beside<Fingerprint> FingerprintBeside(AppState &state, const SharedText &text,
 // The witness hears of the text once the new file is on disk and before it takes any name: until
 // then no file of the folder has changed, so a run killed meanwhile leaves nothing to undo. Before
 // the witness, `mayName` may still end the write there.
-WriteResult WriteOwnTextIf(AppState &state, const SharedText &own, bool evenUnheard,
-                           const BeforeNaming &mayName) {
+WriteResult WriteOwnTextIf(RunWrites &writes, WriteWitness *witness, const SharedText &own,
+                           bool evenUnheard, const BeforeNaming &mayName) {
     const std::vector<std::string_view> pieces = own.Pieces();
-    Beside<Fingerprint> fingerprint = FingerprintBeside(state, own, pieces);
+    Beside<Fingerprint> fingerprint = FingerprintBeside(writes, own, pieces);
     bool begun = false;
     bool heard = false;
     std::optional<FileIdentity> made;
@@ -151,24 +151,25 @@ WriteResult WriteOwnTextIf(AppState &state, const SharedText &own, bool evenUnhe
         }
         const Fingerprint text = fingerprint.Get();
         const std::optional<std::string> unheard =
-            state.witness == nullptr ? std::nullopt : state.witness->Before(text, file);
+            witness == nullptr ? std::nullopt : witness->Before(text, file);
         heard = !unheard;
         if (!heard && !evenUnheard) {
             return WriteFailed{*unheard};
         }
-        state.txtWritten.Begin(text, file);
+        writes.texts.Begin(text, file);
         begun = true;
         return std::nullopt;
     };
-    const WriteResult result = ReplaceFile(kDataFileName, pieces, state.dataFileIs, tellTheWitness);
+    const WriteResult result =
+        ReplaceFile(kDataFileName, pieces, writes.dataFileIs, tellTheWitness);
     const bool written = std::holds_alternative<Written>(result);
     if (written && made) {
-        state.dataFileIs = made;
+        writes.dataFileIs = made;
     }
     if (begun) {
-        state.txtWritten.Finish(written);
-        if (heard && state.witness != nullptr) {
-            state.witness->After(written);
+        writes.texts.Finish(written);
+        if (heard && witness != nullptr) {
+            witness->After(written);
         }
     }
     return result;
@@ -209,39 +210,40 @@ std::optional<RestoreResult> WhyKept(const FileLook &look, const Fingerprint &st
 // A write of which nothing more was heard (the program killed while it wrote) may have given the
 // data file's name to its new file; where it did, that is the file to put back, through a link
 // too.
-void AdoptPendingFile(AppState &state) {
-    if (!state.txtWritten.pendingFile) {
+void AdoptPendingFile(RunWrites &writes) {
+    if (!writes.texts.pendingFile) {
         return;
     }
     const auto opened = OpenThroughTrustedWalk(kDataFileName);
     if (const auto *file = std::get_if<OpenedFile>(&opened);
-        file != nullptr && file->identity == *state.txtWritten.pendingFile) {
-        state.dataFileIs = file->identity;
+        file != nullptr && file->identity == *writes.texts.pendingFile) {
+        writes.dataFileIs = file->identity;
     }
 }
 
 } // namespace
 
-WriteResult WriteOwnText(AppState &state, const SharedText &own, bool evenUnheard) {
-    return WriteOwnTextIf(state, own, evenUnheard, nullptr);
+WriteResult WriteOwnText(RunWrites &writes, WriteWitness *witness, const SharedText &own,
+                         bool evenUnheard) {
+    return WriteOwnTextIf(writes, witness, own, evenUnheard, nullptr);
 }
 
 // The file is read back while the start-up content is written beside it, rather than before, so
 // that the end costs little more than the write; the new file takes the name only where the old
 // one still holds a text of the run's own, and whatever else the file holds is kept whether or not
 // the write could be made.
-RestoreResult RestoreDataFile(AppState &state) {
-    if (!state.txtWritten.MayHoldOwnText()) {
+RestoreResult RestoreDataFile(RunWrites &writes, WriteWitness *witness) {
+    if (!writes.texts.MayHoldOwnText()) {
         return Untouched{};
     }
-    AdoptPendingFile(state);
+    AdoptPendingFile(writes);
     Beside<std::optional<RestoreResult>> whyKept(
-        state.txtTavrel.size() >= kWorthAThread,
-        [startUp = StartUpFingerprint(state), written = state.txtWritten] {
+        writes.startUp.size() >= kWorthAThread,
+        [startUp = StartUpFingerprint(writes), written = writes.texts] {
             return WhyKept(LookAtDataFile(), startUp, written);
         });
     const WriteResult written =
-        WriteOwnTextIf(state, state.txtTavrel, true,
+        WriteOwnTextIf(writes, witness, writes.startUp, true,
                        [&whyKept](const FileIdentity &) -> std::optional<WriteFailed> {
                            if (whyKept.Get()) {
                                return WriteFailed{"the data file is kept as it is"};

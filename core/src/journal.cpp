@@ -87,8 +87,8 @@ std::optional<std::string> Journal::Before(const Fingerprint &text, const FileId
         }
         return std::nullopt;
     }
-    const SharedText &startUp = state_.txtTavrel;
-    const std::string head = Header(dataFolder_, StartUpFingerprint(state_), state_.dataFileIs);
+    const SharedText &startUp = writes_.startUp;
+    const std::string head = Header(dataFolder_, StartUpFingerprint(writes_), writes_.dataFileIs);
     auto created = CreateNewFile(folder_, name_, {head, std::string_view(startUp), record},
                                  kPrivateFile, true);
     if (const auto *failed = std::get_if<WriteFailed>(&created)) {
@@ -171,7 +171,8 @@ FoundJournal ReadJournal(int folder, const std::string &name) {
     if (FingerprintOf(*startUp) != head.startUp) {
         return BadJournal{"its copy of tavrel.dat's start-up content fails its check"};
     }
-    HotJournal hot{std::string(head.dataFolder), std::string(*startUp), {}, head.dataFile};
+    HotJournal hot{std::string(head.dataFolder),
+                   {SharedText(*startUp), head.startUp, {}, head.dataFile}};
     // Past the last record that reads whole and passes its check, nothing is known: a power cut
     // may have lost, torn or zeroed the end of a write that had begun, so a write begun stays one
     // that may have reached the data file.
@@ -180,7 +181,7 @@ FoundJournal ReadJournal(int folder, const std::string &name) {
         if (!record) {
             break;
         }
-        Follow(*record, hot.writes, hot.dataFileIs);
+        Follow(*record, hot.writes);
     }
     return hot;
 }

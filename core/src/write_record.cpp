@@ -80,20 +80,19 @@ std::optional<WriteRecord> DecodeRecord(std::string_view bytes) {
     return record;
 }
 
-void Follow(const WriteRecord &record, WrittenTexts &texts,
-            std::optional<FileIdentity> &dataFileIs) {
+void Follow(const WriteRecord &record, RunWrites &writes) {
     switch (record.kind) {
     case RecordKind::Begun:
-        texts.Begin(record.text, record.file);
+        writes.texts.Begin(record.text, record.file);
         break;
     case RecordKind::Written:
-        if (texts.pendingFile) {
-            dataFileIs = texts.pendingFile;
+        if (writes.texts.pendingFile) {
+            writes.dataFileIs = writes.texts.pendingFile;
         }
-        texts.Finish(true);
+        writes.texts.Finish(true);
         break;
     case RecordKind::NotWritten:
-        texts.Finish(false);
+        writes.texts.Finish(false);
         break;
     case RecordKind::Ended:
         break;

@@ -189,7 +189,7 @@ TEST(ApplyDescriptionTest, FailedWriteIsReportedAndChangesNothing) {
         ASSERT_NE(failed, nullptr) << description;
         EXPECT_FALSE(failed->reason.empty());
         EXPECT_EQ(state.txtData, before.txtData);
-        EXPECT_EQ(state.txtWritten.written, before.txtWritten.written);
+        EXPECT_EQ(state.writes.texts.written, before.writes.texts.written);
     }
     EXPECT_EQ(scratch.Names(),
               (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}));

@@ -156,14 +156,16 @@ bool RunKilledAt(const Folders &folders, long killAt) {
         std::string readme;
         LoadDataFiles(state, readme);
         const int place = ::open(folders.state.c_str(), O_RDONLY | O_DIRECTORY);
-        Journal journal(place, kJournal, folders.tavrel.string(), state);
+        Journal journal(place, kJournal, folders.tavrel.string(), state.writes);
         // The guardian dies with the program: only the journal is left to tell.
         state.witness = &journal;
         callsLeft = killAt;
         ApplyDescription(state, "One");
         ApplyDescription(state, "Two");
         const RunPlace runPlace = folders.Place();
-        if (EndOfRun(state, runPlace).EndWithoutTheUser(KeptBy::Guardian).status) {
+        if (EndOfRun(state.writes, state.witness, runPlace)
+                .EndWithoutTheUser(KeptBy::Guardian)
+                .status) {
             journal.Remove();
         }
         ::_exit(0);
@@ -193,7 +195,7 @@ void ExpectSettled(const Folders &folders, long killAt, bool converterBetween,
     const int place = ::open(folders.state.c_str(), O_RDONLY | O_DIRECTORY);
     const FoundJournal left = ReadJournal(place, kJournal);
     const bool wroteOrWasWriting = std::holds_alternative<HotJournal>(left) &&
-                                   std::get<HotJournal>(left).writes.MayHoldOwnText();
+                                   std::get<HotJournal>(left).writes.texts.MayHoldOwnText();
     if (converterBetween) {
         testing::WriteBytes("tavrel.dat", kConverters);
     }

@@ -98,7 +98,7 @@ TEST(LoadDataFilesTest, ReadsAllThreeFiles) {
     std::string readme;
 
     EXPECT_TRUE(std::holds_alternative<Loaded>(LoadDataFiles(state, readme)));
-    EXPECT_EQ(state.txtTavrel, kData);
+    EXPECT_EQ(state.txtTavrel(), kData);
     EXPECT_EQ(state.txtTavrelPD, kTemplate);
     EXPECT_EQ(readme, kReadme);
     EXPECT_EQ(state.txtData, kData);
@@ -127,7 +127,7 @@ TEST_P(LoadFailureTest, StopsAtTheFirstUnreadableFile) {
 
     EXPECT_EQ(LoadDataFiles(state, readme), LoadResult(LoadFailure{test.broken, {}}));
     EXPECT_EQ(state.strNoFile, test.broken);
-    EXPECT_EQ(state.txtTavrel, test.broken == "tavrel.dat" ? "" : kData);
+    EXPECT_EQ(state.txtTavrel(), test.broken == "tavrel.dat" ? "" : kData);
     EXPECT_EQ(state.txtTavrelPD, test.broken == "TavrelPD.txt" ? kTemplate : "");
     EXPECT_EQ(readme, "");
     EXPECT_EQ(state.txtData, "");
@@ -287,7 +287,7 @@ TEST_P(PlantedLinkTest, IsNotFollowed) {
         const auto *notRead = std::get_if<LoadFailure>(&loaded);
         const bool readRefused = notRead != nullptr && notRead->strNoFile == "tavrel.dat" &&
                                  notRead->refused.find("link") != std::string::npos &&
-                                 state.txtTavrel.size() == 0;
+                                 state.txtTavrel().size() == 0;
         const WriteResult result = WriteDataFile("attacker's\r\n");
         const auto *failed = std::get_if<WriteFailed>(&result);
         return readRefused && failed != nullptr && failed->reason.find("link") != std::string::npos;
@@ -326,15 +326,18 @@ TEST(WriteDataFileTest, ALinkThatLeadsElsewhereLaterIsNotFollowed) {
     WriteBytes("TavrelPD.dat", "t");
     WriteBytes("TavrelPD.txt", "r");
     ASSERT_EQ(LoadDataFiles(state, readme), LoadResult(Loaded{}));
-    ASSERT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("new"))));
+    ASSERT_TRUE(std::holds_alternative<Written>(
+        WriteOwnText(state.writes, state.witness, SharedText("new"))));
     EXPECT_EQ(ReadBytes("first"), "new");
     // The file that a write made is the one the link now leads to, rightly.
-    ASSERT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("new again"))));
+    ASSERT_TRUE(std::holds_alternative<Written>(
+        WriteOwnText(state.writes, state.witness, SharedText("new again"))));
     EXPECT_EQ(ReadBytes("first"), "new again");
 
     fs::remove("tavrel.dat");
     fs::create_symlink("second", "tavrel.dat");
-    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("newer"))));
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(
+        WriteOwnText(state.writes, state.witness, SharedText("newer"))));
     EXPECT_EQ(ReadBytes("second"), "other");
     EXPECT_EQ(ReadBytes("first"), "new again");
 }
@@ -390,8 +393,8 @@ struct StartUpCase : testing::NamedRow {
 // A run whose Apply wrote `written` over the start-up content.
 AppState AppliedState(const std::string &startUp, const std::string &written) {
     AppState state;
-    state.txtTavrel = SharedText(startUp);
-    state.txtWritten.written = FingerprintOf(written);
+    state.writes.startUp = SharedText(startUp);
+    state.writes.texts.written = FingerprintOf(written);
     WriteBytes("tavrel.dat", written);
     return state;
 }
@@ -420,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(StartUpContents, RestoreDataFileTest,
 TEST(RestoreDataFileTest, LeavesTheFileAloneWithoutAnApply) {
     ScratchDirectory scratch;
     AppState state;
-    state.txtTavrel = SharedText("start-up\r\n");
+    state.writes.startUp = SharedText("start-up\r\n");
     WriteBytes("tavrel.dat", "changed by someone else");
 
     EXPECT_TRUE(std::holds_alternative<Untouched>(RestoreDataFile(state)));
@@ -492,7 +495,7 @@ TEST(RestoreDataFileTest, TextOfAWriteUnderWayCountsAsOwn) {
     for (const bool reached : {false, true}) {
         ScratchDirectory scratch;
         AppState state = AppliedState("start-up\r\n", "first\r\n");
-        state.txtWritten.pending = FingerprintOf("second\r\n");
+        state.writes.texts.pending = FingerprintOf("second\r\n");
         if (reached) {
             WriteBytes("tavrel.dat", "second\r\n");
         }
@@ -532,11 +535,13 @@ TEST(WriteOwnTextTest, TheWitnessHearsOfEveryWrite) {
     AppState state;
     state.witness = &witness;
 
-    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("four"))));
-    EXPECT_EQ(state.txtWritten.written, FingerprintOf("four"));
+    EXPECT_TRUE(std::holds_alternative<Written>(
+        WriteOwnText(state.writes, state.witness, SharedText("four"))));
+    EXPECT_EQ(state.writes.texts.written, FingerprintOf("four"));
     const std::string large(3 << 20, 'x');
-    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText(large))));
-    EXPECT_EQ(state.txtWritten.written, FingerprintOf(large));
+    EXPECT_TRUE(std::holds_alternative<Written>(
+        WriteOwnText(state.writes, state.witness, SharedText(large))));
+    EXPECT_EQ(state.writes.texts.written, FingerprintOf(large));
     EXPECT_EQ(witness.heard,
               (std::vector<std::string>{"before 4", "written",
                                         "before " + std::to_string(large.size()), "written"}));
@@ -545,23 +550,27 @@ TEST(WriteOwnTextTest, TheWitnessHearsOfEveryWrite) {
     witness.heard.clear();
     fs::remove("tavrel.dat");
     fs::create_directory("tavrel.dat");
-    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("seven!!"))));
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(
+        WriteOwnText(state.writes, state.witness, SharedText("seven!!"))));
     EXPECT_TRUE(witness.heard.empty());
     fs::remove("tavrel.dat");
     witness.meanwhile = [] { fs::create_directory("tavrel.dat"); };
-    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("seven!!"))));
-    EXPECT_EQ(state.txtWritten.written, FingerprintOf(large));
-    EXPECT_FALSE(state.txtWritten.pending);
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(
+        WriteOwnText(state.writes, state.witness, SharedText("seven!!"))));
+    EXPECT_EQ(state.writes.texts.written, FingerprintOf(large));
+    EXPECT_FALSE(state.writes.texts.pending);
     EXPECT_EQ(witness.heard, (std::vector<std::string>{"before 7", "not written"}));
 
     fs::remove("tavrel.dat");
     witness.meanwhile = nullptr;
     witness.hears = false;
     witness.heard.clear();
-    EXPECT_TRUE(std::holds_alternative<WriteFailed>(WriteOwnText(state, SharedText("unheard"))));
+    EXPECT_TRUE(std::holds_alternative<WriteFailed>(
+        WriteOwnText(state.writes, state.witness, SharedText("unheard"))));
     EXPECT_FALSE(fs::exists("tavrel.dat"));
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{});
-    EXPECT_TRUE(std::holds_alternative<Written>(WriteOwnText(state, SharedText("restore"), true)));
+    EXPECT_TRUE(std::holds_alternative<Written>(
+        WriteOwnText(state.writes, state.witness, SharedText("restore"), true)));
     EXPECT_EQ(ReadBytes("tavrel.dat"), "restore");
     EXPECT_EQ(witness.heard, (std::vector<std::string>{"before 7", "before 7"}));
 }
@@ -605,8 +614,8 @@ TEST_F(WriteFaultTest, FileSystemFullDuringTheWrite) {
 TEST_F(WriteFaultTest, FileSystemFullDuringTheRestore) {
     EXPECT_TRUE(testing::RunInChild([this] {
         AppState state;
-        state.txtTavrel = SharedText(std::string_view(std::string(64 * 1024, 's')));
-        state.txtWritten.written = FingerprintOf(kOld);
+        state.writes.startUp = SharedText(std::string_view(std::string(64 * 1024, 's')));
+        state.writes.texts.written = FingerprintOf(kOld);
         if (!UnderASizeLimit()) {
             return false;
         }
@@ -639,8 +648,8 @@ TEST_F(WriteFaultTest, AFileKeptAsItIsStaysSoWhereNothingCanBeWritten) {
                                                : RestoreResult(DataFileGone{});
             EXPECT_TRUE(testing::RunInChild([&] {
                 AppState state;
-                state.txtTavrel = SharedText(std::string_view(startUp));
-                state.txtWritten.written = FingerprintOf("applied\r\n");
+                state.writes.startUp = SharedText(std::string_view(startUp));
+                state.writes.texts.written = FingerprintOf("applied\r\n");
                 return UnderASizeLimit() && RestoreDataFile(state).index() == expected.index();
             })) << row;
             if (held == Held::Nothing) {

@@ -52,9 +52,9 @@ protected:
     void SetUp() override {
         place_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         AppState state;
-        state.txtTavrel = SharedText(std::string_view(kStartUp));
-        state.dataFileIs = kFirstFile;
-        Journal journal(place_, "run.journal", "/home/user/Tavrel", state);
+        state.writes.startUp = SharedText(std::string_view(kStartUp));
+        state.writes.dataFileIs = kFirstFile;
+        Journal journal(place_, "run.journal", "/home/user/Tavrel", state.writes);
         ASSERT_FALSE(journal.Before(kOne, kFirstFile));
         journal.After(true);
         ASSERT_FALSE(journal.Before(kTwo, kSecondFile));
@@ -83,11 +83,11 @@ TEST_F(JournalTest, IsTheUsersAloneAndReadsBackWhole) {
     ASSERT_TRUE(std::holds_alternative<HotJournal>(found));
     const auto &hot = std::get<HotJournal>(found);
     EXPECT_EQ(hot.dataFolder, "/home/user/Tavrel");
-    EXPECT_EQ(hot.startUp, kStartUp);
-    EXPECT_EQ(hot.writes.written, kOne);
-    EXPECT_EQ(hot.writes.pending, kTwo);
-    EXPECT_EQ(hot.writes.pendingFile, kSecondFile);
-    EXPECT_EQ(hot.dataFileIs, kFirstFile);
+    EXPECT_EQ(hot.writes.startUp, kStartUp);
+    EXPECT_EQ(hot.writes.texts.written, kOne);
+    EXPECT_EQ(hot.writes.texts.pending, kTwo);
+    EXPECT_EQ(hot.writes.texts.pendingFile, kSecondFile);
+    EXPECT_EQ(hot.writes.dataFileIs, kFirstFile);
 }
 
 // Damage to what comes before the records leaves no start-up content to trust: the journal is
@@ -145,8 +145,8 @@ TEST_F(JournalTest, AWriteBegunStaysBegunWhateverFollowsIt) {
         const FoundJournal found = ReadAs(firstBegun + tail);
         ASSERT_TRUE(std::holds_alternative<HotJournal>(found)) << name;
         const auto &hot = std::get<HotJournal>(found);
-        EXPECT_EQ(hot.writes.pending, kOne) << name;
-        EXPECT_TRUE(hot.writes.MayHoldOwnText()) << name;
+        EXPECT_EQ(hot.writes.texts.pending, kOne) << name;
+        EXPECT_TRUE(hot.writes.texts.MayHoldOwnText()) << name;
     }
 }
 

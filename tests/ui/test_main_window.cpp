@@ -53,8 +53,8 @@ private:
         place_ = RunPlace{fixture_.Scratch().path().string(),
                           {{(fixture_.Scratch().path() / "state").string(), true}}};
         frmTavrelPD &window = fixture_.Open([this] { return endOfRun_->UserEnds(); });
-        endOfRun_ =
-            std::make_unique<EndOfRun>(fixture_.Run().State(), place_, [](const Settlement &) {});
+        AppState &state = fixture_.Run().State();
+        endOfRun_ = std::make_unique<EndOfRun>(state.writes, state.witness, place_);
         return window;
     }
 

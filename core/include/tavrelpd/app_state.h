@@ -63,21 +63,29 @@ public:
     virtual void After(bool written) = 0;
 };
 
+// A run's own writes of the data file, as the program, its guardian and the settling of its
+// journal each follow them: what the end puts back, over what, and through which file.
+struct RunWrites {
+    SharedText startUp; // the data file as it was at start-up; never changed afterwards
+    std::optional<Fingerprint> startUpPrint; // its fingerprint, worked out when first needed
+    WrittenTexts texts;
+    std::optional<FileIdentity> dataFileIs; // the file found at start-up, then each one written
+};
+
 // The one run-time record of the core operations and the main window. Data texts are byte
 // strings exactly as read from their files.
 struct AppState {
-    SharedText txtData;     // what the last Apply wrote, or before any Apply the start-up data
-    SharedText txtTavrelPD; // the template
-    SharedText txtTavrel;   // the data file as it was at start-up; never changed afterwards
-    std::optional<Fingerprint> txtTavrelPrint; // its fingerprint, worked out when first needed
-    std::string txtOldDscrptn;                 // the marker the description replaces
-    std::string strNoFile; // the file being read, or the one that failed to load
-    WrittenTexts txtWritten;
-    std::optional<FileIdentity> dataFileIs; // the file found at start-up, then each one written
-    WriteWitness *witness = nullptr;
+    SharedText txtData;        // what the last Apply wrote, or before any Apply the start-up data
+    SharedText txtTavrelPD;    // the template
+    std::string txtOldDscrptn; // the marker the description replaces
+    std::string strNoFile;     // the file being read, or the one that failed to load
+    RunWrites writes;          // the start-up content, and what the run's writes put there
+    WriteWitness *witness = nullptr; // hears of every write of the program's, where one is set
 
+    // The data file as it was at start-up.
+    const SharedText &txtTavrel() const { return writes.startUp; }
     // Some Apply has written the data file.
-    bool blnAppliedDscrptn() const { return txtWritten.Applied(); }
+    bool blnAppliedDscrptn() const { return writes.texts.Applied(); }
 };
 
 } // namespace tavrelpd

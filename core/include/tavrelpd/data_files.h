@@ -84,16 +84,21 @@ inline WriteResult WriteDataFile(std::string_view bytes) {
     return WriteDataFile(std::span<const std::string_view>(&bytes, 1));
 }
 
-// Writes a text of this run's own as the data file, from its pieces: the state's witness hears of
-// it before and after, and the state's record of its written texts follows. A write that the
-// witness did not hear of is made only if `evenUnheard`.
-WriteResult WriteOwnText(AppState &state, const SharedText &text, bool evenUnheard = false);
+// Writes a text of this run's own as the data file, from its pieces: `witness`, if any, hears of
+// it before and after, and the record of the run's writes follows. A write that a witness did not
+// hear of is made only if `evenUnheard`.
+WriteResult WriteOwnText(RunWrites &writes, WriteWitness *witness, const SharedText &text,
+                         bool evenUnheard = false);
 
 // The start-up content's fingerprint, worked out once: a large file's costs as much as reading it.
-const Fingerprint &StartUpFingerprint(AppState &state);
+const Fingerprint &StartUpFingerprint(RunWrites &writes);
 
 // Puts the start-up content back if some Apply wrote the data file and the file still holds a
-// text that this run put there.
-RestoreResult RestoreDataFile(AppState &state);
+// text that this run put there; `witness`, if any, hears of the write.
+RestoreResult RestoreDataFile(RunWrites &writes, WriteWitness *witness);
+// The same for the program's state and its witness.
+inline RestoreResult RestoreDataFile(AppState &state) {
+    return RestoreDataFile(state.writes, state.witness);
+}
 
 } // namespace tavrelpd

@@ -27,10 +27,10 @@ namespace tavrelpd {
 // torn or zeroed, in which case the write may have reached the data file.
 class Journal final : public WriteWitness {
 public:
-    // The journal of the run whose state is `state`, in the data folder `dataFolder`.
-    Journal(int folder, std::string name, std::string dataFolder, AppState &state)
+    // The journal of the run whose writes are `writes`, in the data folder `dataFolder`.
+    Journal(int folder, std::string name, std::string dataFolder, RunWrites &writes)
         : folder_(folder), name_(std::move(name)), dataFolder_(std::move(dataFolder)),
-          state_(state) {}
+          writes_(writes) {}
 
     // On disk, before the write it records begins: the first makes the journal. Returns why
     // not, in which case the write must not be made.
@@ -46,7 +46,7 @@ private:
     int folder_;
     std::string name_;
     std::string dataFolder_;
-    AppState &state_;
+    RunWrites &writes_;
     FileDescriptor file_;
     off_t length_ = 0;
 };
@@ -54,9 +54,7 @@ private:
 // A journal left by a run that did not end as it should.
 struct HotJournal {
     std::string dataFolder;
-    std::string startUp;
-    WrittenTexts writes;
-    std::optional<FileIdentity> dataFileIs; // the data file as the run last knew it
+    RunWrites writes; // as the run last knew them
 };
 // There was none.
 struct NoJournal {};

@@ -45,7 +45,6 @@ std::optional<FileIdentity> TakeIdentity(std::string_view &bytes);
 
 // Follows a write record as the program itself does: what the data file may hold, and which file
 // it is once a write has taken its name.
-void Follow(const WriteRecord &record, WrittenTexts &texts,
-            std::optional<FileIdentity> &dataFileIs);
+void Follow(const WriteRecord &record, RunWrites &writes);
 
 } // namespace tavrelpd
