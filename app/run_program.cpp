@@ -5,6 +5,7 @@
 #include "copy_server.h"
 #include "destroyed_window.h"
 #include "exit_status.h"
+#include "folder_choice.h"
 #include "one_copy.h"
 #include "remembered_folder.h"
 #include "run.h"
@@ -45,14 +46,6 @@ std::string Environment(const char *name) {
     return value != nullptr ? value : "";
 }
 
-// A folder as the user knows it best: relative to the current folder, it is said in full.
-std::string AsWholePath(const std::string &folder) {
-    if (folder.starts_with('/')) {
-        return folder;
-    }
-    return folder == "." ? WholePath() : WholePath() + "/" + folder;
-}
-
 // A second copy on a locked folder writes nothing: it only asks the first to come forward, and
 // says what came of it; nothing, when no copy of this user's answered.
 std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse,
@@ -78,51 +71,6 @@ std::optional<int> AskTheFirstCopy(const std::string &folder, const InUse &inUse
         return std::nullopt;
     case Reply::NoAnswer:
         break;
-    }
-    return std::nullopt;
-}
-
-// One of Tavrel's three files names its folder, as a file manager's Open With passes it.
-std::string FolderOfAFile(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    struct stat info {};
-    if ((name != kDataFileName && name != kTemplateFileName && name != kReadmeFileName) ||
-        ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return path;
-    }
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool HoldsADataFile(const std::string &folder) {
-    struct stat info {};
-    return ::stat((folder + "/" + std::string(kDataFileName)).c_str(), &info) == 0 &&
-           S_ISREG(info.st_mode);
-}
-
-// The folder given; without one, the current folder, unless it lacks Tavrel's data file and the
-// folder last worked in has it, as when the program is started from the desktop's menu.
-std::string FolderToWorkIn(const WorkIn &workIn) {
-    if (workIn.folder) {
-        return *workIn.folder;
-    }
-    if (HoldsADataFile(".")) {
-        return ".";
-    }
-    const std::optional<std::string> remembered = RememberedFolder();
-    if (!remembered || !HoldsADataFile(*remembered)) {
-        return ".";
-    }
-    Tell("'tavrel.dat' is missing in " + Quoted(WholePath()) + "; working in " +
-         Quoted(*remembered) + ", the folder last worked in");
-    return *remembered;
-}
-
-// Why a folder could not be worked in, if it could not: the run there opens it first.
-std::optional<std::string> WhyNotAFolderToWorkIn(const std::string &folder) {
-    const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!opened) {
-        return std::string(std::strerror(errno));
     }
     return std::nullopt;
 }
@@ -266,7 +214,10 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
     if (std::get<WorkIn>(commandLine).settleOnly) {
         return SettleJournals(std::get<WorkIn>(commandLine).folder);
     }
-    const std::string folder = FolderOfAFile(FolderToWorkIn(std::get<WorkIn>(commandLine)));
+    const ChosenFolder chosen =
+        FolderToWorkIn(std::get<WorkIn>(commandLine).folder, RememberedFolder);
+    Tell(chosen.told);
+    const std::string &folder = chosen.folder;
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         return Say(kBadCommandLine, "there is no folder " + Quoted(folder));

@@ -24,10 +24,10 @@ bool IsLineEndByte(char byte) {
 
 // Each file is read through the walk that the data file's writes take, so that a link that another
 // user could have made is read no more than it is written: the bytes read are those of the very
-// file whose identity is kept. Where such a link stands, `refused` gets why.
+// file whose identity comes back. Where such a link stands, `refused` gets why.
 template <typename Text>
-bool LoadInto(AppState &state, std::string_view name, Text &destination, std::string &refused,
-              std::optional<FileIdentity> *identity = nullptr) {
+std::optional<FileIdentity> LoadInto(AppState &state, std::string_view name, Text &destination,
+                                     std::string &refused) {
     state.strNoFile = name;
     auto opened = OpenThroughTrustedWalk(name);
     if (const auto *unread = std::get_if<Unread>(&opened);
@@ -36,17 +36,14 @@ bool LoadInto(AppState &state, std::string_view name, Text &destination, std::st
     }
     auto *file = std::get_if<OpenedFile>(&opened);
     if (file == nullptr) {
-        return false;
+        return std::nullopt;
     }
     std::optional<Text> content = ReadRegularFile<Text>(file->file.get());
     if (!content) {
-        return false;
+        return std::nullopt;
     }
     destination = std::move(*content);
-    if (identity != nullptr) {
-        *identity = file->identity;
-    }
-    return true;
+    return file->identity;
 }
 
 } // namespace
@@ -56,7 +53,8 @@ LoadResult LoadDataFiles(AppState &state, std::string &readme) {
     TextBytes data;
     TextBytes pattern;
     std::string refused;
-    const bool loaded = LoadInto(state, kDataFileName, data, refused, &state.writes.dataFileIs) &&
+    state.writes.dataFileIs = LoadInto(state, kDataFileName, data, refused);
+    const bool loaded = state.writes.dataFileIs &&
                         LoadInto(state, kTemplateFileName, pattern, refused) &&
                         LoadInto(state, kReadmeFileName, readme, refused);
     state.writes.startUp = SharedText::Taking(std::move(data));
