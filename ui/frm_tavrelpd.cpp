@@ -4,36 +4,32 @@
 #include "contrast.h"
 #include "description_text.h"
 #include "fitted_caption.h"
+#include "folder_drop.h"
 #include "help_tables.h"
+#include "outcome_view.h"
 #include "picture_box.h"
 #include "pictures.h"
 #include "read_watch.h"
+#include "recent_completer.h"
 #include "shell_preview.h"
 #include "twips.h"
 #include "width_meter.h"
 #include "window_frame.h"
 
 #include "tavrelpd/apply_description.h"
-#include "tavrelpd/overloaded.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QDateTime>
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QStringListModel>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,11 +39,6 @@
 namespace tavrelpd {
 namespace {
 
-const QString kCaption = QStringLiteral("Tavrel Program Description");
-const QString kInvalidCharacterCaption = QStringLiteral("Error - Invalid character");
-const QString kTooLongCaption = QStringLiteral("Error - Description too long");
-const QString kCannotWriteCaption = QStringLiteral("Error - Cannot write 'tavrel.dat'");
-const QString kBadTemplateText = QStringLiteral("Bad 'TavrelPD.dat' file.");
 const QString kMissingFileText = QStringLiteral("'%1' is missing.");
 
 // The letters of the title picture, as its drawing gives them.
@@ -193,9 +184,10 @@ void frmTavrelPD::CreateControls() {
     txtNewDscrptn_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtNewDscrptn_, &QLineEdit::customContextMenuRequested, this,
             &frmTavrelPD::ShowBoxMenu);
-    txtNewDscrptn_->installEventFilter(this);
-    setAcceptDrops(true);
-    CreateRecentCompleter();
+    connect(new FolderDrop(*this, *txtNewDscrptn_), &FolderDrop::dropped, this,
+            &frmTavrelPD::folderChosen);
+    recent_ = new RecentCompleter(*txtNewDscrptn_);
+    connect(recent_, &RecentCompleter::notRemembered, this, &frmTavrelPD::recentNotRemembered);
     readWatch_ = new ReadWatch(this);
     connect(readWatch_, &ReadWatch::opened, this, &frmTavrelPD::ShowOpened);
 
@@ -309,68 +301,41 @@ void frmTavrelPD::ApplyClicked() {
         return;
     }
     const DescriptionText description = ToDescriptionText(txtNewDscrptn_->text());
-    const auto notApplied = [this](const QString &shown, const QString &why) {
-        TellOutcome(shown, tr("Not applied: %1").arg(why), true);
-    };
-    std::visit(
-        Overloaded{
-            [&](const InvalidCharacter &invalid) {
-                const std::size_t index = invalid.position - 1;
-                const QString character = txtNewDscrptn_->text().mid(description.StartOf(index),
-                                                                     description.LengthOf(index));
-                ShowError(kInvalidCharacterCaption, description.StartOf(index),
-                          description.LengthOf(index));
-                notApplied(tr("invalid '%1'").arg(character),
-                           tr("'%1', the selected character, has no width in the shells' font.")
-                               .arg(character));
-            },
-            [&](const TooLong &tooLong) {
-                const qsizetype start = description.StartOf(tooLong.selStart);
-                ShowError(kTooLongCaption, start, txtNewDscrptn_->text().size() - start);
-                notApplied(tr("too long"), tr("the description is wider than 100 units; about the "
-                                              "selected part does not fit."));
-            },
-            [&](const BadTemplate &) {
-                // As an edit of the box's, so that Ctrl+Z brings the typing back.
-                txtNewDscrptn_->selectAll();
-                txtNewDscrptn_->insert(kBadTemplateText);
-                txtNewDscrptn_->selectAll();
-                txtNewDscrptn_->setFocus();
-                widthMeter_->HoldOwnText(QString());
-                notApplied(tr("bad template"),
-                           tr("the marker %1 is missing from TavrelPD.dat, so it has no place for "
-                              "a description; Ctrl+Z brings back what you typed.")
-                               .arg(QString::fromLatin1(kMarker.data(),
-                                                        static_cast<qsizetype>(kMarker.size()))));
-            },
-            [&](const WriteFailed &failed) {
-                ShowCaption(kCannotWriteCaption, true);
-                emit writeFailed(QString::fromStdString(failed.reason));
-                notApplied(tr("cannot write"), tr("tavrel.dat could not be written: %1.")
-                                                   .arg(QString::fromStdString(failed.reason)));
-            },
-            [&](const Written &) {
-                readWatch_->Watch();
-                if (!description.bytes.empty()) {
-                    SaveRecent(recent_.Add(txtNewDscrptn_->text()));
-                }
-                if (HelpIsOpen() && frmHelp_->InDataView()) {
-                    frmHelp_->RefreshDataView(run_.DataText());
-                }
-                if (blnDscrptnErr_) {
-                    ShowCaption(kCaption, false);
-                }
-                if (description.bytes.empty()) {
-                    TellOutcome(tr("put back"),
-                                tr("Applied: tavrel.dat holds its start-up content again."), false);
-                } else {
-                    TellOutcome(tr("applied"),
-                                tr("Applied: Tavrel's next program carries the description."),
-                                false);
-                }
-            },
-        },
-        readWatch_->Own([&] { return run_.Apply(description.bytes); }));
+    const ApplyOutcome outcome = readWatch_->Own([&] { return run_.Apply(description.bytes); });
+    const OutcomeView view = ViewOf(outcome, txtNewDscrptn_->text(), description);
+    if (view.selects) {
+        ShowError(view.errorCaption, view.selStart, view.selLength);
+    } else if (!view.errorCaption.isEmpty()) {
+        ShowCaption(view.errorCaption, true);
+    }
+    if (std::holds_alternative<BadTemplate>(outcome)) {
+        // As an edit of the box's, so that Ctrl+Z brings the typing back.
+        txtNewDscrptn_->selectAll();
+        txtNewDscrptn_->insert(kBadTemplateText);
+        txtNewDscrptn_->selectAll();
+        txtNewDscrptn_->setFocus();
+        widthMeter_->HoldOwnText(QString());
+    } else if (const auto *failed = std::get_if<WriteFailed>(&outcome)) {
+        emit writeFailed(QString::fromStdString(failed->reason));
+    } else if (std::holds_alternative<Written>(outcome)) {
+        FollowTheWrite(description);
+    }
+    TellOutcome(view.word, view.reason, view.failed);
+}
+
+// After a write: the read watch, the recent descriptions and the data view follow it, and an
+// error caption goes.
+void frmTavrelPD::FollowTheWrite(const DescriptionText &description) {
+    readWatch_->Watch();
+    if (!description.bytes.empty()) {
+        recent_->Add(txtNewDscrptn_->text());
+    }
+    if (HelpIsOpen() && frmHelp_->InDataView()) {
+        frmHelp_->RefreshDataView(run_.DataText());
+    }
+    if (blnDscrptnErr_) {
+        ShowCaption(kCaption, false);
+    }
 }
 
 // The outcome in the meter's place for a moment; its whole reason in the box's tool tip and its
@@ -436,87 +401,14 @@ void frmTavrelPD::ShowBoxMenu(const QPoint &where) {
         menu->addAction(tr("Choose Tavrel's Folder..."), this, &frmTavrelPD::ChooseFolder);
     choose->setShortcut(QKeySequence::Open);
     choose->setObjectName(QStringLiteral("actChooseFolder"));
-    QAction *forget = menu->addAction(tr("Forget Recent Descriptions"), this,
-                                      [this] { SaveRecent(recent_.Forget()); });
+    QAction *forget =
+        menu->addAction(tr("Forget Recent Descriptions"), recent_, &RecentCompleter::Forget);
     forget->setObjectName(QStringLiteral("actForgetRecent"));
-    forget->setEnabled(!recent_.List().isEmpty());
+    forget->setEnabled(recent_->Any());
     QAction *about =
         menu->addAction(tr("About Tavrel Program Description"), this, [this] { ShowAbout(*this); });
     about->setObjectName(QStringLiteral("actAbout"));
     menu->popup(txtNewDscrptn_->mapToGlobal(where));
-}
-
-// A folder dragged from a file manager, onto the window or its box: the one folder it names.
-QString frmTavrelPD::DroppedFolder(const QMimeData *dropped) {
-    if (dropped == nullptr || !dropped->hasUrls() || dropped->urls().size() != 1) {
-        return {};
-    }
-    const QUrl url = dropped->urls().first();
-    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() ? url.toLocalFile()
-                                                                     : QString();
-}
-
-bool frmTavrelPD::TakeDrop(QEvent *event) {
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (!DroppedFolder(drag->mimeData()).isEmpty()) {
-            drag->acceptProposedAction();
-            return true;
-        }
-    } else if (event->type() == QEvent::Drop) {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QString folder = DroppedFolder(drop->mimeData());
-        if (!folder.isEmpty()) {
-            drop->acceptProposedAction();
-            // Once the drop has returned: ending the run within it would pull the window from
-            // under the toolkit's drag, which still uses it to finish the drop.
-            QMetaObject::invokeMethod(
-                this, [this, folder] { emit folderChosen(folder); }, Qt::QueuedConnection);
-            return true;
-        }
-    }
-    return false;
-}
-
-// The box would take a dropped folder's path for text; the window takes the folder instead.
-bool frmTavrelPD::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == txtNewDscrptn_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down &&
-        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-        OfferRecent();
-        return true;
-    }
-    return watched == txtNewDscrptn_ && TakeDrop(event);
-}
-
-// The descriptions applied before, offered as the user types their start, most recent first.
-void frmTavrelPD::CreateRecentCompleter() {
-    recentCompleter_ = new QCompleter(new QStringListModel(recent_.List(), this), this);
-    recentCompleter_->setObjectName(QStringLiteral("cmpRecent"));
-    recentCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
-    recentCompleter_->setCompletionMode(QCompleter::PopupCompletion);
-    recentCompleter_->setModelSorting(QCompleter::UnsortedModel);
-    recentCompleter_->setMaxVisibleItems(RecentDescriptions::kKept);
-    txtNewDscrptn_->setCompleter(recentCompleter_);
-}
-
-// Down offers the recent descriptions that start as the box does, or all of them.
-void frmTavrelPD::OfferRecent() {
-    recentCompleter_->setCompletionPrefix(txtNewDscrptn_->text());
-    if (recentCompleter_->completionCount() == 0) {
-        recentCompleter_->setCompletionPrefix(QString());
-    }
-    if (recentCompleter_->completionCount() > 0) {
-        recentCompleter_->complete();
-    }
-}
-
-void frmTavrelPD::SaveRecent(bool saved) {
-    static_cast<QStringListModel *>(recentCompleter_->model())->setStringList(recent_.List());
-    if (!saved && !toldRecentNotRemembered_) {
-        toldRecentNotRemembered_ = true;
-        emit recentNotRemembered();
-    }
 }
 
 // Some program opened the file that the last Apply wrote; which one, inotify does not say.
@@ -524,14 +416,6 @@ void frmTavrelPD::ShowOpened(const QDateTime &when) {
     widthMeter_->ShowNotice(tr("read at %1").arg(when.toString(QStringLiteral("HH:mm"))),
                             tr("another program opened tavrel.dat at %1 (probably Tavrel)")
                                 .arg(when.toString(QStringLiteral("HH:mm:ss"))));
-}
-
-void frmTavrelPD::dragEnterEvent(QDragEnterEvent *event) {
-    TakeDrop(event);
-}
-
-void frmTavrelPD::dropEvent(QDropEvent *event) {
-    TakeDrop(event);
 }
 
 // A screen reader hears an error caption with what comes of it, the outcome or the end refused.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "frm_help.h"
-#include "recent_descriptions.h"
 
 #include "run_control.h"
 
@@ -10,17 +9,17 @@
 #include <functional>
 #include <memory>
 
-class QCompleter;
 class QDateTime;
 class QLabel;
 class QLineEdit;
-class QMimeData;
 class QPushButton;
 
 namespace tavrelpd {
 
+struct DescriptionText;
 class PictureBox;
 class ReadWatch;
+class RecentCompleter;
 class ShellPreview;
 class WidthMeter;
 
@@ -62,9 +61,6 @@ signals:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -72,6 +68,7 @@ private:
     void CreateShortcuts();
     void ShowLoaded(const LoadResult &loaded);
     void ApplyClicked();
+    void FollowTheWrite(const DescriptionText &description);
     void ShowCaption(const QString &caption, bool isError);
     void ShowTitle();
     void ShowError(const QString &caption, qsizetype selStart, qsizetype selLength);
@@ -82,12 +79,7 @@ private:
     void TogglePreview();
     void ShowPreview();
     void ShowBoxMenu(const QPoint &where);
-    void CreateRecentCompleter();
-    void OfferRecent();
-    void SaveRecent(bool saved);
     void ShowOpened(const QDateTime &when);
-    static QString DroppedFolder(const QMimeData *dropped);
-    bool TakeDrop(QEvent *event);
     bool HelpIsOpen() const;
 
     RunControl &run_;
@@ -109,9 +101,7 @@ private:
     QString boxTip_;     // where the program works, and what else the user should know of it
     QString outcomeTip_; // the last outcome's whole reason, until the next edit or Apply
     QLabel *imgPD_;
-    RecentDescriptions recent_;
-    QCompleter *recentCompleter_ = nullptr;
-    bool toldRecentNotRemembered_ = false;
+    RecentCompleter *recent_;
     ReadWatch *readWatch_;
 };
 
