@@ -122,8 +122,10 @@ TEST(RecoveryFileTest, LeavesTheHomeFolderAsItIs) {
 // A link planted where the file is to go is never followed: the file takes the next name.
 TEST(RecoveryFileTest, NeverFollowsALinkAtItsName) {
     ScratchDirectory scratch;
-    const RecoveryPlaces places{{(scratch.path() / "state").string(), true}};
     for (int attempt = 0; attempt < 5; ++attempt) {
+        // A folder of its own for each attempt: an earlier attempt's names take nothing from it.
+        const RecoveryPlaces places{
+            {(scratch.path() / ("state-" + std::to_string(attempt))).string(), true}};
         const std::string first = PathSaved(SaveRecoveryFile(places, "/Tavrel", kContent));
         fs::remove(first);
         fs::create_symlink(scratch.path() / "planted", first);
