@@ -11,8 +11,17 @@ fi
 spoken=$1
 shift
 place=$(mktemp -d)
+# Ends what this script started, and only that: Orca may take its time over its own goodbye once
+# its bus is going, so what has not gone after two seconds is killed.
 stop() {
-    kill $(jobs -p) 2> /dev/null || true
+    local started
+    started=$(jobs -p)
+    kill $started 2> /dev/null || true
+    for _ in $(seq 20); do
+        kill -0 $started 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -KILL $started 2> /dev/null || true
     rm -rf "$place"
 }
 trap stop EXIT
