@@ -215,7 +215,8 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
         return SettleJournals(std::get<WorkIn>(commandLine).folder);
     }
     const ChosenFolder chosen =
-        FolderToWorkIn(std::get<WorkIn>(commandLine).folder, RememberedFolder);
+        FolderToWorkIn(std::get<WorkIn>(commandLine).folder,
+                       {RememberedFolder, [] { return TavrelFoldersInWine(); }});
     Tell(chosen.told);
     const std::string &folder = chosen.folder;
     struct stat info {};
