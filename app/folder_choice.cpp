@@ -46,32 +46,36 @@ std::string FolderOfAFile(const std::string &path) {
 } // namespace
 
 ChosenFolder FolderToWorkIn(const std::optional<std::string> &named, const PlacesToLook &places) {
+    using How = ChosenFolder::How;
     if (named) {
-        return {FolderOfAFile(*named), {}};
+        return {FolderOfAFile(*named), How::Named, {}};
     }
     if (HoldsADataFile(".")) {
-        return {".", {}};
+        return {".", How::Here, {}};
     }
     const std::string missing =
         "'" + std::string(kDataFileName) + "' is missing in " + Quoted(WholePath());
     if (const std::optional<std::string> last = places.remembered();
         last && HoldsADataFile(*last)) {
-        return {*last, missing + "; working in " + Quoted(*last) + ", the folder last worked in"};
+        return {*last, How::Remembered,
+                missing + "; working in " + Quoted(*last) + ", the folder last worked in"};
     }
     const std::vector<std::string> inWine = places.inWine();
     if (inWine.size() == 1) {
-        return {inWine.front(), missing + "; working in " + Quoted(inWine.front()) +
-                                    ", Tavrel's folder found in a Wine prefix"};
+        return {inWine.front(), How::FoundInWine,
+                missing + "; working in " + Quoted(inWine.front()) +
+                    ", Tavrel's folder found in a Wine prefix"};
     }
     if (inWine.empty()) {
-        return {".", {}};
+        return {".", How::Here, {}};
     }
     std::string all;
     for (const std::string &folder : inWine) {
         all += (all.empty() ? "" : ", ") + Quoted(folder);
     }
-    return {".", missing + "; Tavrel's folders found in Wine prefixes: " + all +
-                     "; choose one in the window (the box's menu, or Ctrl+O)"};
+    return {".", How::SeveralInWine,
+            missing + "; Tavrel's folders found in Wine prefixes: " + all +
+                "; choose one in the window (the box's menu, or Ctrl+O)"};
 }
 
 namespace {

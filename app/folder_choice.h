@@ -7,9 +7,11 @@
 
 namespace tavrelpd {
 
-// The folder a start works in, and the line that tells how it was found, where one must.
+// The folder a start works in, how it was found, and the line that tells so, where one must.
 struct ChosenFolder {
+    enum class How { Named, Here, Remembered, FoundInWine, SeveralInWine };
     std::string folder;
+    How how = How::Here;
     std::string told;
 };
 

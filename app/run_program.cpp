@@ -107,7 +107,25 @@ struct WindowEnded {
     std::optional<std::string> nextFolder;
 };
 
-WindowEnded RunWindow(Run &run, char *argv[], const std::function<void(frmTavrelPD &)> &whenShown) {
+// The word in the window for how a start found its folder, where it found it other than named
+// or here.
+QString FoundInAWord(ChosenFolder::How how) {
+    switch (how) {
+    case ChosenFolder::How::Remembered:
+        return frmTavrelPD::tr("last folder");
+    case ChosenFolder::How::FoundInWine:
+        return frmTavrelPD::tr("found in Wine");
+    case ChosenFolder::How::SeveralInWine:
+        return frmTavrelPD::tr("several in Wine");
+    case ChosenFolder::How::Named:
+    case ChosenFolder::How::Here:
+        break;
+    }
+    return {};
+}
+
+WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
+                      const std::function<void(frmTavrelPD &)> &whenShown) {
     QCoreApplication::setApplicationName(QStringLiteral("Tavrel Program Description"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVRELPD_VERSION));
     // The desktop finds the program's entry and icon by it, on Wayland above all.
@@ -161,6 +179,9 @@ WindowEnded RunWindow(Run &run, char *argv[], const std::function<void(frmTavrel
         Tell("someone else holds a lock on " + Quoted(place.folder) +
              ": another user may be working in it");
         window.NoteOthersMayWorkHere();
+    }
+    if (!startedIn.told.empty()) {
+        window.NoteFolderFound(FoundInAWord(startedIn.how), QString::fromStdString(startedIn.told));
     }
     if (!run.EarlierRun().empty()) {
         window.NoteEarlierRun(QString::fromStdString(run.EarlierRun()));
@@ -253,7 +274,7 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
         return Say(refused->status, refused->line);
     }
     Run &run = *std::get<std::unique_ptr<Run>>(begun);
-    const WindowEnded ended = RunWindow(run, argv, whenShown);
+    const WindowEnded ended = RunWindow(run, chosen, argv, whenShown);
     if (ended.nextFolder) {
         return WorkInAnotherFolder(argv, *ended.nextFolder);
     }

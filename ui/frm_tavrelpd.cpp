@@ -4,6 +4,7 @@
 #include "contrast.h"
 #include "description_text.h"
 #include "fitted_caption.h"
+#include "folder_choice.h"
 #include "folder_drop.h"
 #include "help_tables.h"
 #include "outcome_view.h"
@@ -281,9 +282,18 @@ void frmTavrelPD::NoteOthersMayWorkHere() {
 }
 
 void frmTavrelPD::NoteEarlierRun(const QString &done) {
-    const QString said = done.left(1).toUpper() + done.mid(1) + QLatin1Char('.');
+    Note(tr("last run's end"), done);
+}
+
+void frmTavrelPD::NoteFolderFound(const QString &word, const QString &how) {
+    Note(word, how);
+}
+
+// A line of the start's in the box's tool tip, for as long as the run lasts, and told at once.
+void frmTavrelPD::Note(const QString &word, const QString &line) {
+    const QString said = line.left(1).toUpper() + line.mid(1) + QLatin1Char('.');
     boxTip_ = said + QStringLiteral("\n\n") + boxTip_;
-    TellOutcome(tr("last run's end"), said, false);
+    TellOutcome(word, said, false);
 }
 
 void frmTavrelPD::RefuseFolder(const QString &folder, const QString &why) {
@@ -354,12 +364,30 @@ void frmTavrelPD::ShowBoxTip() {
         outcomeTip_.isEmpty() ? boxTip_ : outcomeTip_ + QStringLiteral("\n\n") + boxTip_));
 }
 
+// The chooser's sidebar offers Tavrel's folders in Wine prefixes beside its usual places.
 void frmTavrelPD::ChooseFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Choose Tavrel's folder"), QDir::currentPath(), QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty()) {
-        emit folderChosen(folder);
+    QFileDialog chooser(this, tr("Choose Tavrel's folder"), QDir::currentPath());
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    QList<QUrl> places = chooser.sidebarUrls();
+    for (const QString &folder : FoldersInWine()) {
+        places << QUrl::fromLocalFile(folder);
     }
+    chooser.setSidebarUrls(places);
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
+        emit folderChosen(chooser.selectedFiles().first());
+    }
+}
+
+// Looked for once, when first needed: the look is bounded, but not free.
+const QStringList &frmTavrelPD::FoldersInWine() {
+    if (!foldersInWine_) {
+        foldersInWine_.emplace();
+        for (const std::string &folder : TavrelFoldersInWine()) {
+            foldersInWine_->append(QFile::decodeName(QByteArray::fromStdString(folder)));
+        }
+    }
+    return *foldersInWine_;
 }
 
 void frmTavrelPD::MeterClicked() {
@@ -397,6 +425,14 @@ void frmTavrelPD::ShowBoxMenu(const QPoint &where) {
     QMenu *menu = txtNewDscrptn_->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
+    const QString here = QDir::currentPath();
+    for (const QString &folder : FoldersInWine()) {
+        if (QFileInfo(folder).canonicalFilePath() != QFileInfo(here).canonicalFilePath()) {
+            QAction *wine = menu->addAction(tr("Work in %1").arg(folder), this,
+                                            [this, folder] { emit folderChosen(folder); });
+            wine->setObjectName(QStringLiteral("actWineFolder"));
+        }
+    }
     QAction *choose =
         menu->addAction(tr("Choose Tavrel's Folder..."), this, &frmTavrelPD::ChooseFolder);
     choose->setShortcut(QKeySequence::Open);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDateTime;
 class QLabel;
@@ -40,6 +41,8 @@ public:
     void NoteOthersMayWorkHere();
     // Says what the start did about an earlier run that did not end as it should.
     void NoteEarlierRun(const QString &done);
+    // Says how the start found the folder it works in, in a word and in full.
+    void NoteFolderFound(const QString &word, const QString &how);
 
     // Says that a folder chosen to work in cannot be, and why; the run goes on here.
     void RefuseFolder(const QString &folder, const QString &why);
@@ -80,6 +83,8 @@ private:
     void ShowPreview();
     void ShowBoxMenu(const QPoint &where);
     void ShowOpened(const QDateTime &when);
+    void Note(const QString &word, const QString &line);
+    const QStringList &FoldersInWine();
     bool HelpIsOpen() const;
 
     RunControl &run_;
@@ -102,6 +107,7 @@ private:
     QString outcomeTip_; // the last outcome's whole reason, until the next edit or Apply
     QLabel *imgPD_;
     RecentCompleter *recent_;
+    std::optional<QStringList> foldersInWine_;
     ReadWatch *readWatch_;
 };
 
