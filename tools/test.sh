@@ -5,9 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 # The tests of a lost display start an X server and a Wayland compositor of their own; those of
-# the desktop's clients a window manager, an X drag-and-drop sender and a screen reader.
+# the desktop's clients a window manager, an X drag-and-drop sender and a screen reader, the
+# converter's stand-in built for Windows and run by Wine, and GIO with the desktop's databases.
 install_missing_packages xvfb xdotool x11-utils weston qt6-wayland openbox python3-xlib \
-    dbus-daemon at-spi2-core orca speech-dispatcher
+    dbus-daemon at-spi2-core orca speech-dispatcher wine64 gcc-mingw-w64-x86-64 \
+    libglib2.0-bin shared-mime-info desktop-file-utils
 
 build=build
 options=(-DTAVRELPD_WERROR=ON -DBUILD_TESTING=ON -DTAVRELPD_BENCH=ON)
