@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -319,7 +320,9 @@ void frmTavrelPD::ApplyClicked() {
         ShowCaption(view.errorCaption, true);
     }
     if (std::holds_alternative<BadTemplate>(outcome)) {
-        // As an edit of the box's, so that Ctrl+Z brings the typing back.
+        // As an edit of the box's, so that Ctrl+Z brings the typing back; unheard by the meter,
+        // which would judge the program's own message as typing.
+        const QSignalBlocker quiet(txtNewDscrptn_);
         txtNewDscrptn_->selectAll();
         txtNewDscrptn_->insert(kBadTemplateText);
         txtNewDscrptn_->selectAll();
@@ -487,10 +490,14 @@ void frmTavrelPD::changeEvent(QEvent *event) {
     }
 }
 
+// Selected from its end back to its start: a box scrolls as little as it must to show its
+// cursor, so the cursor at the selection's start brings the selection into view from there,
+// where one at its end would leave a refused character near the start a sliver at the left edge.
 void frmTavrelPD::ShowError(const QString &caption, qsizetype selStart, qsizetype selLength) {
     ShowCaption(caption, true);
     // A line edit holds at most INT_MAX characters, so both fit its int positions.
-    txtNewDscrptn_->setSelection(static_cast<int>(selStart), static_cast<int>(selLength));
+    txtNewDscrptn_->setSelection(static_cast<int>(selStart + selLength),
+                                 -static_cast<int>(selLength));
     txtNewDscrptn_->setFocus();
 }
 

@@ -203,6 +203,40 @@ private slots:
         QTEST(box()->selectedText(), "selected");
     }
 
+    // In a description longer than the box, the refused character near its start, or the start
+    // of what does not fit, is selected where it can be seen whole, not scrolled to a sliver at
+    // the box's left edge: the selection's colour spans a character's width.
+    void selectionIsScrolledIntoView_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused near the start")
+            << QStringLiteral("Wé") + QString(80, QLatin1Char('W'));
+        QTest::newRow("refused in the middle")
+            << QString(40, QLatin1Char('W')) + QStringLiteral("é") +
+                   QString(40, QLatin1Char('W'));
+    }
+
+    void selectionIsScrolledIntoView() {
+        QFETCH(QString, text);
+        fixture_.Open();
+        box()->setText(text);
+        box()->end(false);
+        applyText(text);
+        QCOMPARE(box()->selectedText(), QStringLiteral("é"));
+        const QImage shown = box()->grab().toImage();
+        const QRgb highlight = box()->palette().color(QPalette::Highlight).rgb();
+        int columns = 0;
+        for (int x = 0; x < shown.width(); ++x) {
+            for (int y = 0; y < shown.height(); ++y) {
+                if (shown.pixel(x, y) == highlight) {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(columns >= box()->fontMetrics().horizontalAdvance(QStringLiteral("é")) - 1,
+                 qPrintable(QString::number(columns)));
+    }
+
     // A template without its marker: the message takes the typing's place as an edit, selected,
     // so that typing replaces it and Ctrl+Z brings the typing back; the tool tip says why.
     void badTemplateIsReportedInTheBox() {
