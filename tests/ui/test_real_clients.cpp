@@ -276,6 +276,23 @@ private slots:
             testing::Eventually([this] { return DataFile() == AppliedData("Hello"); }, kWaitMs));
     }
 
+    // The program's own message in the box is never judged as typing: after an Apply with a
+    // template that lost its marker, Orca hears the outcome, and nothing of characters the shells
+    // lack.
+    void orcaHearsTheProgramsOwnMessageAsItsOwn() {
+        testing::WriteBytes(Folder() / "TavrelPD.dat", "no marker\r\n");
+        const fs::path spoken = Root() / "spoken";
+        Start({QStringLiteral(WITH_ORCA), Path(spoken)});
+        const QString main = Window(kMainWindow);
+        const auto said = [&] { return QByteArray::fromStdString(ReadBytes(spoken)); };
+        QVERIFY(testing::Eventually([&] { return said().contains("Screen reader on"); }, kWaitMs));
+        Type(main, QStringLiteral("Hello"));
+        Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY2(testing::Eventually([&] { return said().contains("the marker"); }, kWaitMs),
+                 said().constData());
+        QVERIFY2(!said().contains("shells lack"), said().constData());
+    }
+
     // Orca speaks what the program announces: the reading as it crosses the line, an Apply
     // refused as too long, with its error caption, a good Apply, the preview's words as it opens,
     // and an end that cannot put the file back.
