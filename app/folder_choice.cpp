@@ -222,6 +222,9 @@ std::optional<std::string> WhyNotAFolderToWorkIn(const std::string &folder) {
     if (!opened) {
         return std::string(std::strerror(errno));
     }
+    if (!HoldsADataFile(folder)) {
+        return "it holds no " + std::string(kDataFileName);
+    }
     return std::nullopt;
 }
 

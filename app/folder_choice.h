@@ -41,7 +41,8 @@ std::vector<std::string> TavrelFoldersInWine();
 // A folder as the user knows it best: relative to the current folder, it is said in full.
 std::string AsWholePath(const std::string &folder);
 
-// Why a folder could not be worked in, if it could not: the run there opens it first.
+// Why a folder chosen in the window is not to be worked in, if it is not: one that cannot be
+// opened, or that holds no data file, is refused before the run here ends for it.
 std::optional<std::string> WhyNotAFolderToWorkIn(const std::string &folder);
 
 } // namespace tavrelpd

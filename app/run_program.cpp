@@ -105,7 +105,36 @@ void AfterFirstPaint(QWidget &window, std::function<void()> later) {
 struct WindowEnded {
     int status;
     std::optional<std::string> nextFolder;
+    std::string carried; // what the window hands on to the next, as CarriedOver reads it
 };
+
+// What a window hands on to the one in the next folder, in the environment of the program
+// started there: the text typed and the window's place.
+constexpr char kCarriedOver[] = "TAVRELPD_CARRIED_OVER";
+
+// A text longer than any description is left behind: the environment has a limit of its own.
+std::string CarryOver(const frmTavrelPD &window) {
+    constexpr qsizetype kCarriedAtMost = 1024;
+    const QString typed = window.TypedText();
+    return std::to_string(window.pos().x()) + " " + std::to_string(window.pos().y()) + "\n" +
+           (typed.size() <= kCarriedAtMost ? typed.toStdString() : std::string());
+}
+
+// What the window in the folder before handed on, taken from the environment, where it did.
+std::optional<std::pair<QPoint, QString>> CarriedOver() {
+    const char *carried = std::getenv(kCarriedOver);
+    if (carried == nullptr) {
+        return std::nullopt;
+    }
+    const QString all = QString::fromUtf8(carried);
+    ::unsetenv(kCarriedOver);
+    const qsizetype lineEnd = all.indexOf(QLatin1Char('\n'));
+    const QStringList place = all.left(lineEnd).split(QLatin1Char(' '));
+    if (lineEnd < 0 || place.size() != 2) {
+        return std::nullopt;
+    }
+    return std::pair{QPoint(place[0].toInt(), place[1].toInt()), all.mid(lineEnd + 1)};
+}
 
 // The word in the window for how a start found its folder, where it found it other than named
 // or here.
@@ -153,9 +182,10 @@ WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
     });
     // Another folder ends this run as Exit does; the next begins there once this one is settled.
     std::optional<std::string> nextFolder;
+    std::string carried;
     // A folder that cannot be worked in is refused before this run ends for it.
     QObject::connect(&window, &frmTavrelPD::folderChosen, &window,
-                     [&window, &nextFolder](const QString &chosen) {
+                     [&window, &nextFolder, &carried](const QString &chosen) {
                          const std::string folder = QFile::encodeName(chosen).toStdString();
                          if (const std::optional<std::string> why = WhyNotAFolderToWorkIn(folder)) {
                              Tell(Quoted(folder) + " cannot be worked in: " + *why);
@@ -163,6 +193,7 @@ WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
                              return;
                          }
                          nextFolder = folder;
+                         carried = CarryOver(window);
                          if (!window.close()) {
                              nextFolder.reset();
                          }
@@ -180,7 +211,12 @@ WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
              ": another user may be working in it");
         window.NoteOthersMayWorkHere();
     }
-    if (!startedIn.told.empty()) {
+    if (const auto handedOn = CarriedOver()) {
+        window.TakeOver(handedOn->first, handedOn->second);
+        window.NoteFolderFound(
+            frmTavrelPD::tr("folder changed"),
+            frmTavrelPD::tr("works in %1 now").arg(QString::fromStdString(Quoted(place.folder))));
+    } else if (!startedIn.told.empty()) {
         window.NoteFolderFound(FoundInAWord(startedIn.how), QString::fromStdString(startedIn.told));
     }
     if (!run.EarlierRun().empty()) {
@@ -209,13 +245,14 @@ WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
         whenShown(window);
     }
     QApplication::exec();
-    return {run.MustEnd(), nextFolder};
+    return {run.MustEnd(), nextFolder, carried};
 }
 
 // The program again, on the folder chosen, in this process: the run here is settled and its
 // guardian gone, and the locks close with the old program.
-int WorkInAnotherFolder(char *argv[], const std::string &folder) {
+int WorkInAnotherFolder(char *argv[], const std::string &folder, const std::string &carried) {
     std::fflush(nullptr);
+    ::setenv(kCarriedOver, carried.c_str(), 1);
     char separator[] = "--";
     std::string chosen = folder;
     char *arguments[] = {argv[0], separator, chosen.data(), nullptr};
@@ -276,7 +313,7 @@ int RunProgram(int argc, char *argv[], const std::function<void(frmTavrelPD &)> 
     Run &run = *std::get<std::unique_ptr<Run>>(begun);
     const WindowEnded ended = RunWindow(run, chosen, argv, whenShown);
     if (ended.nextFolder) {
-        return WorkInAnotherFolder(argv, *ended.nextFolder);
+        return WorkInAnotherFolder(argv, *ended.nextFolder, ended.carried);
     }
     // The data file is settled: what is left, the system frees faster than a teardown would.
     std::fflush(nullptr);

@@ -186,8 +186,11 @@ void frmTavrelPD::CreateControls() {
     txtNewDscrptn_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtNewDscrptn_, &QLineEdit::customContextMenuRequested, this,
             &frmTavrelPD::ShowBoxMenu);
-    connect(new FolderDrop(*this, *txtNewDscrptn_), &FolderDrop::dropped, this,
-            &frmTavrelPD::folderChosen);
+    auto *drop = new FolderDrop(*this, *txtNewDscrptn_);
+    connect(drop, &FolderDrop::dropped, this, &frmTavrelPD::folderChosen);
+    connect(drop, &FolderDrop::refused, this, [this](const QString &why) {
+        TellOutcome(tr("drop refused"), tr("Not taken: %1.").arg(why), true);
+    });
     recent_ = new RecentCompleter(*txtNewDscrptn_);
     connect(recent_, &RecentCompleter::notRemembered, this, &frmTavrelPD::recentNotRemembered);
     readWatch_ = new ReadWatch(this);
@@ -365,6 +368,19 @@ void frmTavrelPD::TellOutcome(const QString &shown, const QString &reason, bool 
 void frmTavrelPD::ShowBoxTip() {
     txtNewDscrptn_->setToolTip(WrappedTip(
         outcomeTip_.isEmpty() ? boxTip_ : outcomeTip_ + QStringLiteral("\n\n") + boxTip_));
+}
+
+QString frmTavrelPD::TypedText() const {
+    return widthMeter_->HoldsOwnText() ? QString() : txtNewDscrptn_->text();
+}
+
+void frmTavrelPD::TakeOver(QPoint place, const QString &typed) {
+    if (!typed.isEmpty() && MissingFile().isEmpty()) {
+        txtNewDscrptn_->setText(typed);
+    }
+    move(place);
+    centred_ = true;
+    txtNewDscrptn_->selectAll();
 }
 
 // The chooser's sidebar offers Tavrel's folders in Wine prefixes beside its usual places.

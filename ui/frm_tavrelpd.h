@@ -50,6 +50,12 @@ public:
     // Opens the chooser for another folder to work in.
     void ChooseFolder();
 
+    // What the user typed, for the window in the next folder; nothing while the box holds a
+    // message of the program's own.
+    QString TypedText() const;
+    // Goes on from the window in the folder before: its place, and the text typed there.
+    void TakeOver(QPoint place, const QString &typed);
+
 signals:
     // The user ended the run, and the window goes.
     void runEnded();

@@ -1432,36 +1432,48 @@ private slots:
     }
 
     // Another folder chosen in the window ends the run here as Exit does, the data file put back,
-    // and starts one there. A file dropped for a folder, or a folder that the user may not open,
-    // leaves the run as it was.
+    // and starts one there; one of Tavrel's files dropped means its folder. A folder without
+    // Tavrel's data file, another file, or a folder that the user may not open leaves the run as
+    // it was, and says why.
     void chosenFolderEndsThisRunAndStartsOneThere_data() {
         QTest::addColumn<QString>("dropped");
-        QTest::newRow("a folder") << "folder";
-        QTest::newRow("a file") << "file";
-        QTest::newRow("a folder the user may not open") << "closed";
+        QTest::addColumn<QByteArray>("why");
+        QTest::newRow("a folder") << "second" << QByteArray();
+        QTest::newRow("its tavrel.dat") << "second/tavrel.dat" << QByteArray();
+        QTest::newRow("its readme") << "second/TavrelPD.txt" << QByteArray();
+        QTest::newRow("a folder without Tavrel's files") << "empty" << QByteArray("holds no");
+        QTest::newRow("another file") << "second/notes.txt" << QByteArray();
+        QTest::newRow("a folder the user may not open")
+            << "closed" << QByteArray("cannot be worked in");
     }
 
     void chosenFolderEndsThisRunAndStartsOneThere() {
         QFETCH(QString, dropped);
+        QFETCH(QByteArray, why);
         const fs::path second = Root() / "second";
         fs::create_directory(second);
+        fs::create_directory(Root() / "empty");
         fs::current_path(second);
         testing::WriteProgramFolder();
+        testing::WriteBytes("notes.txt", "notes\n");
+        fs::path what = Root() / dropped.toStdString();
         if (dropped == QStringLiteral("closed")) {
             if (::geteuid() != 0) {
                 QSKIP("needs root, to run the program as another user");
             }
             RunAsAnOrdinaryUser();
             fs::permissions(second, fs::perms::owner_all);
+            what = second;
         }
         StartApplied({QStringLiteral("--on-input=drop")});
-        const fs::path what = dropped == QStringLiteral("file") ? second / "tavrel.dat" : second;
         Say(QByteArray::fromStdString(what.string()));
-        if (dropped != QStringLiteral("folder")) {
+        const bool moves = why.isEmpty() && !dropped.endsWith(QStringLiteral("notes.txt"));
+        if (!moves) {
             QVERIFY(!program_.waitForFinished(1000));
             QCOMPARE(DataFile(), kApplied);
-            QCOMPARE(StandardError().contains("cannot be worked in"),
-                     dropped == QStringLiteral("closed"));
+            if (!why.isEmpty()) {
+                QVERIFY2(StandardError().contains(why), StandardError());
+            }
             program_.terminate();
             ExpectEnded(kCrashed);
             QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);

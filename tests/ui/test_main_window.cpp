@@ -1,3 +1,4 @@
+#include "folder_drop.h"
 #include "frm_tavrelpd.h"
 #include "help_tables.h"
 #include "picture_box.h"
@@ -565,6 +566,47 @@ private slots:
             QTRY_COMPARE(chosen.count(), target == &window() ? 1 : 2);
         }
         QCOMPARE(chosen.first().first().toString(), folder);
+        QCOMPARE(box()->text(), QStringLiteral("Enter your program description here"));
+    }
+
+    // What a drop names: a folder, the folder of one of Tavrel's files, the first of several
+    // folders that holds Tavrel's data file; nothing else, and a drop of nothing else is refused
+    // with a word.
+    void dropNamesTavrelsFolder() {
+        fixture_.Open();
+        const std::filesystem::path root = fixture_.Scratch().path();
+        std::filesystem::create_directory(root / "empty");
+        std::filesystem::create_directory(root / "other");
+        WriteBytes(root / "notes.txt", "notes\n");
+        const auto named = [&root](std::initializer_list<const char *> names) {
+            QMimeData dragged;
+            QList<QUrl> urls;
+            for (const char *name : names) {
+                urls << QUrl::fromLocalFile(QString::fromStdString((root / name).string()));
+            }
+            dragged.setUrls(urls);
+            return FolderDrop::FolderOf(&dragged);
+        };
+        const QString tavrel = QString::fromStdString(root.string());
+        QCOMPARE(named({"."}), QString::fromStdString((root / ".").string()));
+        QCOMPARE(named({"tavrel.dat"}), tavrel);
+        QCOMPARE(named({"TavrelPD.dat"}), tavrel);
+        QCOMPARE(named({"notes.txt"}), QString());
+        QCOMPARE(named({"empty", "tavrel.dat", "other"}), tavrel);
+        QCOMPARE(named({"empty", "other"}), QString());
+
+        QSignalSpy chosen(&window(), &frmTavrelPD::folderChosen);
+        QMimeData dragged;
+        dragged.setUrls({QUrl::fromLocalFile(QString::fromStdString((root / "empty").string())),
+                         QUrl::fromLocalFile(QString::fromStdString((root / "other").string()))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dragged, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(box(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box(), &drop);
+        QTRY_VERIFY2(box()->toolTip().contains(QStringLiteral("none of the 2 dropped")),
+                     qPrintable(box()->toolTip()));
+        QCOMPARE(chosen.count(), 0);
         QCOMPARE(box()->text(), QStringLiteral("Enter your program description here"));
     }
 
