@@ -454,6 +454,10 @@ void frmTavrelPD::ShowBoxMenu(const QPoint &where) {
     }
     QAction *choose =
         menu->addAction(tr("Choose Tavrel's Folder..."), this, &frmTavrelPD::ChooseFolder);
+    // The files are read once a run: a new run in the same folder reads them anew.
+    QAction *again = menu->addAction(tr("Read Tavrel's Files Again"), this,
+                                     [this] { emit folderChosen(QDir::currentPath()); });
+    again->setObjectName(QStringLiteral("actReadAgain"));
     choose->setShortcut(QKeySequence::Open);
     choose->setObjectName(QStringLiteral("actChooseFolder"));
     QAction *forget =

@@ -56,7 +56,9 @@ OutcomeView ViewOf(const ApplyOutcome &outcome, const QString &boxText,
                 return NotApplied(
                     tr("bad template"),
                     tr("the marker %1 is missing from TavrelPD.dat, so it has no place for a "
-                       "description; Ctrl+Z brings back what you typed.")
+                       "description; Ctrl+Z brings back what you typed. Once TavrelPD.dat is "
+                       "mended, Read Tavrel's Files Again in the box's menu (or choosing the "
+                       "folder again) reads it anew.")
                         .arg(QString::fromLatin1(kMarker.data(),
                                                  static_cast<qsizetype>(kMarker.size()))));
             },

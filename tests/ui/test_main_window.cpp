@@ -212,8 +212,7 @@ private slots:
         QTest::newRow("refused near the start")
             << QStringLiteral("Wé") + QString(80, QLatin1Char('W'));
         QTest::newRow("refused in the middle")
-            << QString(40, QLatin1Char('W')) + QStringLiteral("é") +
-                   QString(40, QLatin1Char('W'));
+            << QString(40, QLatin1Char('W')) + QStringLiteral("é") + QString(40, QLatin1Char('W'));
     }
 
     void selectionIsScrolledIntoView() {
@@ -608,6 +607,34 @@ private slots:
                      qPrintable(box()->toolTip()));
         QCOMPARE(chosen.count(), 0);
         QCOMPARE(box()->text(), QStringLiteral("Enter your program description here"));
+    }
+
+    // After a bad template, the tool tip says how a mended one is read; the box's menu reads
+    // Tavrel's files again as a new run in the same folder does.
+    void boxMenuReadsTavrelsFilesAgain() {
+        WriteBytes("TavrelPD.dat", "no marker\r\n");
+        fixture_.Open();
+        applyText(QStringLiteral("Hello"));
+        QVERIFY2(box()->toolTip().contains(QStringLiteral("Read Tavrel's Files Again")),
+                 qPrintable(box()->toolTip()));
+        QSignalSpy chosen(&window(), &frmTavrelPD::folderChosen);
+        QTimer::singleShot(0, [] {
+            QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (QAction *again = menu != nullptr
+                                     ? menu->findChild<QAction *>(QStringLiteral("actReadAgain"))
+                                     : nullptr) {
+                again->trigger();
+            }
+            if (menu != nullptr) {
+                menu->close();
+            }
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                               box()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(box(), &menu);
+        QTRY_COMPARE(chosen.count(), 1);
+        QCOMPARE(QFileInfo(chosen.first().first().toString()).canonicalFilePath(),
+                 QFileInfo(QDir::currentPath()).canonicalFilePath());
     }
 
     // The box's menu offers another folder, and the chooser it opens reports the folder chosen.
