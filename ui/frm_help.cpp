@@ -1,5 +1,7 @@
 #include "frm_help.h"
 
+#include "announcer.h"
+
 #include "fitted_caption.h"
 #include "help_tables.h"
 #include "twips.h"
@@ -200,6 +202,8 @@ void frmHelp::ToggleHelp() {
     ShowPage(text, text.size() + 2);
     bttnToggleHelp_->setText(Module1::strToggleCaptions(page));
     setWindowTitle(Module1::strHelpCaptions(page));
+    // Qt 6.4 tells a screen reader of the new title without its words: the page is said anew.
+    Announce(page == kReadmePage ? tr("Readme page") : tr("Quick Help page"));
     if (intModOp_ == kToggleWrap) {
         intModOp_ = 0;
     }

@@ -276,6 +276,23 @@ private slots:
             testing::Eventually([this] { return DataFile() == AppliedData("Hello"); }, kWaitMs));
     }
 
+    // The help's page turn is told by the page's name.
+    void orcaHearsTheHelpsPageTurn() {
+        const fs::path spoken = Root() / "spoken";
+        Start({QStringLiteral(WITH_ORCA), Path(spoken)});
+        const QString main = Window(kMainWindow);
+        const auto said = [&] { return QByteArray::fromStdString(ReadBytes(spoken)); };
+        QVERIFY(testing::Eventually([&] { return said().contains("Screen reader on"); }, kWaitMs));
+        QVERIFY(Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main}));
+        Xdotool({QStringLiteral("key"), QStringLiteral("F1")});
+        const QString help = Window(QStringLiteral("^Tavrel Program Description Quick Help$"));
+        QVERIFY(!help.isEmpty());
+        Click(help, Twips(120 + 547, 40 + 187)); // the Readme button
+
+        QVERIFY2(testing::Eventually([&] { return said().contains("Readme page"); }, kWaitMs),
+                 said().constData());
+    }
+
     // The program's own message in the box is never judged as typing: after an Apply with a
     // template that lost its marker, Orca hears the outcome, and nothing of characters the shells
     // lack.
