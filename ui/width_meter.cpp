@@ -110,7 +110,8 @@ void WidthMeter::Update() {
     const QString description = box_.text();
     if (ownText_) {
         reading_ = Reading::None;
-        Show(action_, QString(), Ink::Muted);
+        // An action offered here is one to take, as a link is, not a faint remark.
+        Show(action_, QString(), Ink::Link);
         setCursor(action_.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
         return;
     }
@@ -212,12 +213,18 @@ void WidthMeter::paintEvent(QPaintEvent *) {
     const QColor background = colours.color(QPalette::Base);
     const QColor wanted = ink_ == Ink::Warning ? kWarningRed
                           : ink_ == Ink::Text  ? colours.color(QPalette::Text)
+                          : ink_ == Ink::Link  ? colours.color(QPalette::Link)
                                                : Muted(colours);
     if (wanted != pen_.wanted || background != pen_.background) {
         pen_ = {wanted, background, Legible(wanted, background, kSmallTypeContrast)};
     }
     QPainter painter(this);
     painter.setPen(pen_.legible);
+    if (ink_ == Ink::Link) {
+        QFont underlined = font();
+        underlined.setUnderline(true);
+        painter.setFont(underlined);
+    }
     if (!DrawFigure(painter, text())) {
         painter.drawText(contentsRect(), int(alignment()), text());
     }

@@ -52,7 +52,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    enum class Ink { Muted, Text, Warning };
+    enum class Ink { Muted, Text, Warning, Link };
     enum class Reading { None, Fits, TooWide, Invalid };
 
     void Update();

@@ -537,6 +537,18 @@ private slots:
         QCOMPARE(box()->text(), QStringLiteral("'TavrelPD.txt' is missing."));
         auto *meter = fixture_.In<QLabel>("lblWidthMeter");
         QVERIFY2(meter->text().contains(QStringLiteral("Ctrl+O")), qPrintable(meter->text()));
+        // Offered as a link is: underlined, one unbroken line of ink under most of the words.
+        const QImage drawn = box()->grab().toImage().copy(meter->geometry().adjusted(0, 2, 0, -2));
+        const QRgb paper = box()->palette().color(QPalette::Base).rgb();
+        int longest = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0, run = 0; x < drawn.width(); ++x) {
+                run = drawn.pixel(x, y) != paper ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        QVERIFY2(longest > meter->fontMetrics().horizontalAdvance(meter->text()) / 2,
+                 qPrintable(QString::number(longest)));
         QTest::mouseClick(apply(), Qt::LeftButton);
         QCOMPARE(window().windowTitle(), QStringLiteral("Tavrel Program Description"));
         QCOMPARE(ReadBytes("tavrel.dat"), kStartUpData);
