@@ -116,7 +116,8 @@ constexpr char kCarriedOver[] = "TAVRELPD_CARRIED_OVER";
 std::string CarryOver(const frmTavrelPD &window) {
     constexpr qsizetype kCarriedAtMost = 1024;
     const QString typed = window.TypedText();
-    return std::to_string(window.pos().x()) + " " + std::to_string(window.pos().y()) + "\n" +
+    const QPoint place = window.geometry().topLeft();
+    return std::to_string(place.x()) + " " + std::to_string(place.y()) + "\n" +
            (typed.size() <= kCarriedAtMost ? typed.toStdString() : std::string());
 }
 

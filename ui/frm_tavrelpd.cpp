@@ -378,7 +378,8 @@ void frmTavrelPD::TakeOver(QPoint place, const QString &typed) {
     if (!typed.isEmpty() && MissingFile().isEmpty()) {
         txtNewDscrptn_->setText(typed);
     }
-    move(place);
+    // The place of the window itself, not of its frame, which is not known before it is shown.
+    setGeometry(QRect(place, size()));
     centred_ = true;
     txtNewDscrptn_->selectAll();
 }

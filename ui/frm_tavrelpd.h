@@ -53,7 +53,8 @@ public:
     // What the user typed, for the window in the next folder; nothing while the box holds a
     // message of the program's own.
     QString TypedText() const;
-    // Goes on from the window in the folder before: its place, and the text typed there.
+    // Goes on from the window in the folder before: its place (of the window within its frame),
+    // and the text typed there.
     void TakeOver(QPoint place, const QString &typed);
 
 signals:

@@ -62,22 +62,27 @@ private:
         return Client(QStringLiteral("xdotool"), arguments);
     }
 
-    // The program's visible window of this name, once it is mapped, and other than `not`: the
-    // only program on the test's X server. A window that goes while it is looked for, as the
-    // program starts anew in a dropped folder, is looked for again.
+    // The program's visible window of this name, once it is mapped: the only program on the test's
+    // X server. A window that goes while it is looked for, as the program starts anew in a
+    // dropped folder, is looked for again; for a moment, one other than `other`, the window that
+    // went, though the X server may give the new window the id of the old one, whose client's
+    // ids it reuses.
     QString Window(const QString &name, const QString &other = {}) const {
+        constexpr int kOtherWithinMs = 2000;
         QString found;
-        testing::Eventually(
-            [&] {
-                found = QString::fromLatin1(
-                    Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                             QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
-                        .value_or(QByteArray())
-                        .split('\n')
-                        .first());
-                return !found.isEmpty() && found != other;
-            },
-            kWaitMs);
+        const auto look = [&](const QString &notThis) {
+            found = QString::fromLatin1(
+                Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                         QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+                    .value_or(QByteArray())
+                    .split('\n')
+                    .first());
+            return !found.isEmpty() && found != notThis;
+        };
+        if (!other.isEmpty() && testing::Eventually([&] { return look(other); }, kOtherWithinMs)) {
+            return found;
+        }
+        testing::Eventually([&] { return look(QString()); }, kWaitMs);
         return found;
     }
 
@@ -193,7 +198,8 @@ private slots:
     }
 
     // A folder dropped from a file manager: the drop is finished as the protocol asks, the first
-    // folder's data file is put back and the program goes on in the dropped one.
+    // folder's data file is put back and the program goes on in the dropped one, its window where
+    // it was.
     void aFolderDroppedFromAFileManager() {
         fs::create_directory(Folder("dropped"));
         fs::current_path(Folder("dropped"));
@@ -212,7 +218,15 @@ private slots:
                      .has_value(),
                  "the drop was not finished");
         QVERIFY(testing::Eventually([this] { return DataFile() == kStartUp; }, kWaitMs));
-        TypeAndApply(Window(kMainWindow, window), QStringLiteral("Dropped"));
+        // The window goes on where it was, not back at the centre.
+        const QString again = Window(kMainWindow, window);
+        QVERIFY2(testing::Eventually([&] { return Frame(again) == frame; }, kWaitMs),
+                 qPrintable(QStringLiteral("%1,%2 then %3,%4")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(Frame(again).x())
+                                .arg(Frame(again).y())));
+        TypeAndApply(again, QStringLiteral("Dropped"));
         QVERIFY(testing::Eventually(
             [this] { return DataFile("dropped") == AppliedData("Dropped"); }, kWaitMs));
         QCOMPARE(program_.state(), QProcess::Running);
