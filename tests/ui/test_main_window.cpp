@@ -298,16 +298,19 @@ private slots:
         const QRect leftEdge(meter->x(), meter->y() + kFrame, 1, meter->height() - 2 * kFrame);
         QCOMPARE(testing::InkIn(drawn, leftEdge, box()->palette().color(QPalette::Base)).contrast,
                  1.0);
-        const auto told = [this, &reason] {
-            return box()->toolTip().contains(reason.toHtmlEscaped()) &&
-                   QAccessible::queryAccessibleInterface(box())
-                       ->text(QAccessible::Description)
-                       .contains(reason);
+        const auto inTip = [this, &reason] {
+            return box()->toolTip().contains(reason.toHtmlEscaped());
         };
-        QVERIFY2(told(), qPrintable(box()->toolTip()));
+        const auto described = [this, &reason] {
+            return QAccessible::queryAccessibleInterface(box())
+                ->text(QAccessible::Description)
+                .contains(reason);
+        };
+        QVERIFY2(inTip() && described(), qPrintable(box()->toolTip()));
         QTest::keyClick(box(), Qt::Key_End);
         QTest::keyClicks(box(), QStringLiteral("s"));
-        QVERIFY(!told());
+        QVERIFY2(!inTip(), qPrintable(box()->toolTip()));
+        QVERIFY(!described());
     }
 
     void failedWriteIsReportedInTheCaption() {
@@ -829,10 +832,11 @@ private slots:
     }
 
     // The descriptions applied before come back in the next run: typing their start, or Down,
-    // offers them, most recent first and each once; the box's menu forgets them all.
+    // offers them, most recent first and each once, an empty one (which put the file back) never;
+    // Down where none starts as the box does offers them all; the box's menu forgets them all.
     void recentDescriptionsComeBackInTheNextRun() {
         fixture_.Open();
-        for (const char *applied : {"Sunset over hills", "Sunrise", "Sunset over hills"}) {
+        for (const char *applied : {"Sunset over hills", "Sunrise", "", "Sunset over hills"}) {
             applyText(QString::fromLatin1(applied));
         }
         fixture_.Open();
@@ -855,6 +859,10 @@ private slots:
         QTest::keyClick(box(), Qt::Key_Down);
         QTRY_COMPARE(offered(), QStringList({"Sunset over hills", "Sunrise"}));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        box()->setText(QStringLiteral("zzz"));
+        QTest::keyClick(box(), Qt::Key_Down);
+        QTRY_COMPARE(offered(), QStringList({"Sunset over hills", "Sunrise"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
         QContextMenuEvent opened(QContextMenuEvent::Mouse, QPoint(5, 5),
                                  box()->mapToGlobal(QPoint(5, 5)));
@@ -868,6 +876,24 @@ private slots:
         QTest::keyClicks(box(), QStringLiteral("sun"));
         QTest::qWait(100);
         QVERIFY(!box()->completer()->popup()->isVisible());
+    }
+
+    // Twenty descriptions are kept, the oldest going first.
+    void recentDescriptionsKeepTwenty() {
+        fixture_.Open();
+        for (int picture = 1; picture <= 21; ++picture) {
+            applyText(QStringLiteral("Picture %1").arg(picture));
+        }
+        fixture_.Open();
+        QTRY_VERIFY(box()->hasFocus());
+        box()->clear();
+        QTest::keyClick(box(), Qt::Key_Down);
+        QCompleter *completer = box()->completer();
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 20);
+        completer->setCurrentRow(19);
+        QCOMPARE(completer->currentCompletion(), QStringLiteral("Picture 2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
 
     // Once an Apply has written the file, another program opening it shows in the meter's place,
