@@ -332,11 +332,17 @@ private:
             .entryList({QStringLiteral("*.journal")}, QDir::Files);
     }
 
-    // `tavrelpd --settle`, with these arguments: its status and what it said.
-    std::pair<int, QByteArray> Settle(const QStringList &arguments) {
+    // `tavrelpd --settle`, or the login's `tavrelpd-settle`, with these arguments: its status and
+    // what it said.
+    std::pair<int, QByteArray> Settle(const QStringList &arguments, bool byTheLogins = false) {
         QProcess settle;
         settle.setProcessEnvironment(environment_);
-        settle.start(QStringLiteral(PROGRAM), QStringList{QStringLiteral("--settle")} + arguments);
+        if (byTheLogins) {
+            settle.start(QStringLiteral(SETTLE_PROGRAM), arguments);
+        } else {
+            settle.start(QStringLiteral(PROGRAM),
+                         QStringList{QStringLiteral("--settle")} + arguments);
+        }
         settle.waitForFinished(20000);
         return {settle.exitCode(), settle.readAllStandardError()};
     }
@@ -618,9 +624,9 @@ private slots:
         QCOMPARE(ReadBytes(Root() / "state/tavrelpd" / saved.first().toStdString()), large);
     }
 
-    // --settle FOLDER settles that folder's journal and no other; --settle alone every folder's,
-    // its status telling of any that failed whatever came after it, and of a folder made anew
-    // at its path it says what it found.
+    // --settle FOLDER settles that folder's journal and no other; --settle alone (here as the
+    // login's own small program runs it) every folder's, its status telling of any that failed
+    // whatever came after it, and of a folder made anew at its path it says what it found.
     void settleTakesTheFoldersAsked() {
         const fs::path gone = Root() / "a-gone";
         const fs::path remade = Root() / "remade";
@@ -641,7 +647,7 @@ private slots:
         testing::WriteProgramFolder();
         fs::current_path(Folder());
         fs::remove_all(gone);
-        const auto [status, told] = Settle({});
+        const auto [status, told] = Settle({}, true);
         QCOMPARE(status, 1);
         QVERIFY2(told.contains(QByteArray::fromStdString(gone.string())) &&
                      told.contains("its journal is kept") &&
