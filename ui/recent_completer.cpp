@@ -4,12 +4,23 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringListModel>
+#include <QTimer>
 
 namespace tavrelpd {
 
+namespace {
+
+constexpr int kSaveAfterMs = 1000;
+
+} // namespace
+
 RecentCompleter::RecentCompleter(QLineEdit &box)
     : QObject(&box), box_(box),
-      completer_(new QCompleter(new QStringListModel(recent_.List(), this), this)) {
+      completer_(new QCompleter(new QStringListModel(recent_.List(), this), this)),
+      saveSoon_(new QTimer(this)) {
+    saveSoon_->setSingleShot(true);
+    saveSoon_->setInterval(kSaveAfterMs);
+    connect(saveSoon_, &QTimer::timeout, this, &RecentCompleter::Save);
     completer_->setObjectName(QStringLiteral("cmpRecent"));
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setCompletionMode(QCompleter::PopupCompletion);
@@ -19,12 +30,24 @@ RecentCompleter::RecentCompleter(QLineEdit &box)
     box_.installEventFilter(this);
 }
 
+RecentCompleter::~RecentCompleter() {
+    if (saveSoon_->isActive()) {
+        saveSoon_->stop();
+        Save();
+    }
+}
+
 void RecentCompleter::Add(const QString &description) {
-    Saved(recent_.Add(description));
+    recent_.Add(description);
+    Offered();
+    saveSoon_->start();
 }
 
 void RecentCompleter::Forget() {
-    Saved(recent_.Forget());
+    recent_.Forget();
+    Offered();
+    saveSoon_->stop();
+    Save();
 }
 
 bool RecentCompleter::eventFilter(QObject *, QEvent *event) {
@@ -48,9 +71,12 @@ void RecentCompleter::Offer() {
     }
 }
 
-void RecentCompleter::Saved(bool saved) {
+void RecentCompleter::Offered() {
     static_cast<QStringListModel *>(completer_->model())->setStringList(recent_.List());
-    if (!saved && !toldNotRemembered_) {
+}
+
+void RecentCompleter::Save() {
+    if (!recent_.Save() && !toldNotRemembered_) {
         toldNotRemembered_ = true;
         emit notRemembered();
     }

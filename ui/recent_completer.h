@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+class QTimer;
+
 class QCompleter;
 class QLineEdit;
 
@@ -15,9 +17,12 @@ class RecentCompleter : public QObject {
     Q_OBJECT
 public:
     explicit RecentCompleter(QLineEdit &box);
+    // What is still to be saved is saved as the window goes.
+    ~RecentCompleter() override;
 
     bool Any() const { return !recent_.List().isEmpty(); }
-    // A description applied, offered first from now on; and all of them forgotten.
+    // A description applied, offered first from now on, and saved a moment later, off the
+    // Apply's way (the settings' writes sync the disk three times); all of them forgotten, at once.
     void Add(const QString &description);
     void Forget();
 
@@ -31,11 +36,13 @@ protected:
 
 private:
     void Offer();
-    void Saved(bool saved);
+    void Offered();
+    void Save();
 
     QLineEdit &box_;
     RecentDescriptions recent_;
     QCompleter *completer_;
+    QTimer *saveSoon_;
     bool toldNotRemembered_ = false;
 };
 

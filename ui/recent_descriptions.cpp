@@ -12,16 +12,14 @@ const QString kRecentKey = QStringLiteral("recentDescriptions");
 RecentDescriptions::RecentDescriptions()
     : list_(UserSettings().value(kRecentKey).toStringList().mid(0, kKept)) {}
 
-bool RecentDescriptions::Add(const QString &description) {
+void RecentDescriptions::Add(const QString &description) {
     list_.removeAll(description);
     list_.prepend(description);
     list_ = list_.mid(0, kKept);
-    return Save();
 }
 
-bool RecentDescriptions::Forget() {
+void RecentDescriptions::Forget() {
     list_.clear();
-    return Save();
 }
 
 // A lock that another copy holds for a moment is no failure: the list goes with the next change.

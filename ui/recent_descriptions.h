@@ -13,13 +13,12 @@ public:
     RecentDescriptions();
 
     const QStringList &List() const { return list_; }
-    // Both say whether the settings took the change; this run keeps it either way.
-    bool Add(const QString &description);
-    bool Forget();
-
-private:
+    // Changes the list of this run; Save puts it in the settings, and says whether they took it.
+    void Add(const QString &description);
+    void Forget();
     bool Save() const;
 
+private:
     QStringList list_;
 };
 

@@ -1208,6 +1208,12 @@ private slots:
         StartApplied({QStringLiteral("--on-input=apply")});
         Say("");
         QVERIFY(WaitForOutput("applied"));
+        // The descriptions are saved a moment after an Apply, off its way.
+        QTRY_VERIFY_WITH_TIMEOUT(StandardError().contains("no description is remembered"),
+                                 kRestoredWithinMs);
+        Say("");
+        QVERIFY(WaitForOutput("applied"));
+        QTest::qWait(1500);
         program_.terminate();
         ExpectEnded(kCrashed);
         QCOMPARE(StandardError().count("no description is remembered"), 1);
