@@ -186,7 +186,7 @@ frmHelp::frmHelp(const QWidget *owner)
 void frmHelp::ShowHelp() {
     setEnabled(true);
     if (owner_ != nullptr) {
-        PlaceBeside(*this, *owner_);
+        PlaceBesideOnceFramed(*this, *owner_);
     } else {
         CentreOnScreen(*this);
     }

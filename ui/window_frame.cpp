@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
@@ -94,14 +95,27 @@ QAccessibleInterface *AccessibleWindow(const QString &, QObject *object) {
     return nullptr;
 }
 
+// The frame of a window already framed, as the window manager drew it; none before.
+QMargins RealFrameMargins(const QWidget &window) {
+    const QWindow *handle = window.windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
 // Once a window is framed, Qt places its frame where it is moved; before, Qt knows no frame and
-// places the window itself there, so the frame to come is allowed for by hand.
+// places the window itself there, so the frame to come is allowed for by hand: as the window
+// manager said it will be, or, where it has not said, as the frame of `like`, a window it framed
+// already, is.
 class Frame {
 public:
-    explicit Frame(QWidget &window) : window_(window) {
-        const QWindow *handle = window.windowHandle();
-        framed_ = handle != nullptr && !handle->frameMargins().isNull();
-        margins_ = framed_ ? handle->frameMargins() : ExpectedFrameMargins(window);
+    explicit Frame(QWidget &window, const QWidget *like = nullptr) : window_(window) {
+        margins_ = RealFrameMargins(window);
+        framed_ = !margins_.isNull();
+        if (!framed_) {
+            margins_ = ExpectedFrameMargins(window);
+        }
+        if (margins_.isNull() && like != nullptr) {
+            margins_ = RealFrameMargins(*like);
+        }
     }
     QSize Size() const { return QRect(QPoint(), window_.size()).marginsAdded(margins_).size(); }
     void MoveTo(QPoint topLeft) {
@@ -177,7 +191,7 @@ void PlaceBeside(QWidget &window, const QWidget &owner) {
     }
     const QRect room = screen->availableGeometry();
     const QRect by = owner.frameGeometry();
-    Frame frame(window);
+    Frame frame(window, &owner);
     const QSize size = frame.Size();
     for (const QPoint place : {QPoint(by.right() + 1, by.top()), QPoint(by.left(), by.bottom() + 1),
                                QPoint(by.left() - size.width(), by.top()),
@@ -188,6 +202,29 @@ void PlaceBeside(QWidget &window, const QWidget &owner) {
         }
     }
     CentreOnScreen(window);
+}
+
+// Looks again once the window manager has framed the window: a frame other than the one allowed
+// for (one told late, or not as drawn) may have brought it over its owner, and it is placed
+// anew, once.
+void PlaceBesideOnceFramed(QWidget &window, const QWidget &owner) {
+    constexpr int kLookEveryMs = 20;
+    constexpr int kLookAtMost = 100;
+    PlaceBeside(window, owner);
+    auto *look = new QTimer(&window);
+    look->setInterval(kLookEveryMs);
+    QObject::connect(look, &QTimer::timeout, &window,
+                     [&window, &owner, look, left = kLookAtMost]() mutable {
+                         if (RealFrameMargins(window).isNull() && --left > 0) {
+                             return;
+                         }
+                         look->deleteLater();
+                         look->stop();
+                         if (window.frameGeometry().intersects(owner.frameGeometry())) {
+                             PlaceBeside(window, owner);
+                         }
+                     });
+    look->start();
 }
 
 // A window of the program's own that the taskbar and the pager show as part of the main one's.

@@ -19,6 +19,9 @@ void CentreOnScreen(QWidget &window);
 // Places the window beside its owner, wholly on the screen and over none of it, where there is
 // room.
 void PlaceBeside(QWidget &window, const QWidget &owner);
+// The same for a window about to be shown, placed anew once it is framed where the frame it got
+// brought it over its owner.
+void PlaceBesideOnceFramed(QWidget &window, const QWidget &owner);
 
 // Leaves a window out of the taskbar and the pager, as part of the program's main window.
 void KeepOffTheTaskbar(QWidget &window);

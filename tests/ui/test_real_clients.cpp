@@ -234,7 +234,30 @@ private slots:
 
     // The help window opens beside the main window, wholly on the screen; either window comes
     // to the front when the user brings it there, and the logo stays in reach for its data view.
+    // So it does under a window manager that tells no frame ahead of the window's mapping (as
+    // openbox does, asked; KWin tells it late): the main window's frame is the measure, and the
+    // window is placed anew once framed where it came over the main one.
+    void theHelpWindowUnderAWindowManager_data() {
+        QTest::addColumn<bool>("framesToldAhead");
+        QTest::newRow("frames told ahead") << true;
+        QTest::newRow("frames told only once drawn") << false;
+    }
+
     void theHelpWindowUnderAWindowManager() {
+        QFETCH(bool, framesToldAhead);
+        if (!framesToldAhead) {
+            // The window manager's list of what it supports, without the request for frames.
+            QVERIFY(
+                Client(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral(
+                            "from Xlib import display, Xatom\n"
+                            "d = display.Display(); r = d.screen().root\n"
+                            "s = d.intern_atom('_NET_SUPPORTED')\n"
+                            "q = d.intern_atom('_NET_REQUEST_FRAME_EXTENTS')\n"
+                            "a = [x for x in r.get_full_property(s, Xatom.ATOM).value if x != q]\n"
+                            "r.change_property(s, Xatom.ATOM, 32, a); d.sync()\n")}));
+        }
         Start();
         const QString main = Window(kMainWindow);
         QVERIFY(Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main})
