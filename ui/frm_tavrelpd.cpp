@@ -293,11 +293,14 @@ void frmTavrelPD::NoteFolderFound(const QString &word, const QString &how) {
     Note(word, how);
 }
 
-// A line of the start's in the box's tool tip, for as long as the run lasts, and told at once.
+// A line of the start's in the box's tool tip, for as long as the run lasts, and told at once:
+// the tip holds it once, not as an outcome's reason besides.
 void frmTavrelPD::Note(const QString &word, const QString &line) {
     const QString said = line.left(1).toUpper() + line.mid(1) + QLatin1Char('.');
     boxTip_ = said + QStringLiteral("\n\n") + boxTip_;
     TellOutcome(word, said, false);
+    outcomeTip_.clear();
+    ShowBoxTip();
 }
 
 void frmTavrelPD::RefuseFolder(const QString &folder, const QString &why) {

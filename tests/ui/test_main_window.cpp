@@ -878,6 +878,13 @@ private slots:
         QVERIFY(!box()->completer()->popup()->isVisible());
     }
 
+    // What the start says of the last run's end stays in the box's tool tip, once.
+    void startsNoteIsInTheTipOnce() {
+        fixture_.Open();
+        window().NoteEarlierRun(QStringLiteral("the guardian put tavrel.dat back"));
+        QCOMPARE(box()->toolTip().count(QStringLiteral("The guardian put tavrel.dat back.")), 1);
+    }
+
     // Twenty descriptions are kept, the oldest going first.
     void recentDescriptionsKeepTwenty() {
         fixture_.Open();
