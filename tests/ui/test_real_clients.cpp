@@ -376,6 +376,9 @@ private slots:
         };
         Type(main, QString(16, QLatin1Char('W')));
         caughtUp();
+        // The reading is told as it crosses a line, not at each key: at most once, as the sample
+        // text gave way to the first W (a busy Orca may cut that one short with the next key).
+        QVERIFY2(said().count("of 100 width units") <= 1, said().constData());
         Xdotool({QStringLiteral("type"), QStringLiteral("W")}); // this one crosses the line
         QVERIFY(heard("102 of 100 width units: too wide."));
         press(QStringLiteral("Return"));
