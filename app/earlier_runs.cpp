@@ -15,15 +15,12 @@
 namespace tavrelpd {
 namespace {
 
-constexpr std::string_view kJournalStart = "tavrelpd-";
-constexpr std::string_view kJournalEnd = ".journal";
-
 std::vector<std::string> JournalsIn(const std::string &placePath) {
     std::vector<std::string> names;
     std::error_code unreadable;
     for (const auto &entry : std::filesystem::directory_iterator(placePath, unreadable)) {
         std::string name = entry.path().filename().string();
-        if (name.starts_with(kJournalStart) && name.ends_with(kJournalEnd)) {
+        if (IsJournalName(name)) {
             names.push_back(std::move(name));
         }
     }

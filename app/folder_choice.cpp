@@ -13,11 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <strings.h>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace tavrelpd {

@@ -36,9 +36,15 @@ std::string Because(std::string_view what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// The run's files in the folder of locks: a name of the data folder's device and inode, and what
+// each file is.
+constexpr std::string_view kNameStart = "tavrelpd-";
+constexpr std::string_view kLockEnd = ".lock";
+constexpr std::string_view kJournalEnd = ".journal";
+
 std::string NameFor(const struct stat &folder, std::string_view kind) {
-    return "/tavrelpd-" + std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino) +
-           std::string(kind);
+    return "/" + std::string(kNameStart) + std::to_string(folder.st_dev) + "-" +
+           std::to_string(folder.st_ino) + std::string(kind);
 }
 
 bool FitsASocketAddress(const std::string &path) {
@@ -179,7 +185,7 @@ LockResult TryLock(const std::string &folderPath) {
         return *cannot;
     }
     auto &[lockFolder, lockFolderFd] = std::get<std::pair<std::string, FileDescriptor>>(place);
-    FileDescriptor lock(::openat(lockFolderFd.get(), NameFor(info, ".lock").c_str() + 1,
+    FileDescriptor lock(::openat(lockFolderFd.get(), NameFor(info, kLockEnd).c_str() + 1,
                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat lockInfo {};
     if (!lock || ::fstat(lock.get(), &lockInfo) != 0) {
@@ -206,7 +212,7 @@ LockResult TryLock(const std::string &folderPath) {
                   std::move(folder),
                   std::move(lockFolderFd),
                   lockFolder,
-                  NameFor(info, ".journal").substr(1),
+                  NameFor(info, kJournalEnd).substr(1),
                   NameFor(info, ".ended").substr(1),
                   socketPath,
                   !folderLocked};
@@ -226,12 +232,16 @@ bool Ready(int fd, short events, std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
+bool IsJournalName(std::string_view name) {
+    return name.starts_with(kNameStart) && name.ends_with(kJournalEnd);
+}
+
 std::optional<FileDescriptor> HoldLockOfJournal(int place, const std::string &journal) {
     std::string_view stem = journal;
-    if (stem.ends_with(".journal")) {
-        stem.remove_suffix(std::string_view(".journal").size());
+    if (stem.ends_with(kJournalEnd)) {
+        stem.remove_suffix(kJournalEnd.size());
     }
-    const std::string name = std::string(stem) + ".lock";
+    const std::string name = std::string(stem) + std::string(kLockEnd);
     FileDescriptor lock(::openat(place, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (!lock) {
         return errno == ENOENT ? std::optional<FileDescriptor>(FileDescriptor()) : std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace tavrelpd {
@@ -48,6 +49,9 @@ std::variant<std::pair<std::string, FileDescriptor>, CannotLock> OpenLockPlace()
 
 // Locks the folder, waiting up to `waitMs` for a copy that is ending to let it go.
 LockResult LockFolder(const std::string &folder, int waitMs = 0);
+
+// Whether `name`, in the folder of locks, is a folder's journal.
+bool IsJournalName(std::string_view name);
 
 // Holds the lock of the folder whose journal is `journal` in the folder of locks `place`, where no
 // copy holds it (an empty descriptor where it has no lock file at all): the journal is then
