@@ -27,7 +27,6 @@
 #include <memory>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,11 +213,11 @@ WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
     }
     if (const auto handedOn = CarriedOver()) {
         window.TakeOver(handedOn->first, handedOn->second);
-        window.NoteFolderFound(
+        window.Note(
             frmTavrelPD::tr("folder changed"),
             frmTavrelPD::tr("works in %1 now").arg(QString::fromStdString(Quoted(place.folder))));
     } else if (!startedIn.told.empty()) {
-        window.NoteFolderFound(FoundInAWord(startedIn.how), QString::fromStdString(startedIn.told));
+        window.Note(FoundInAWord(startedIn.how), QString::fromStdString(startedIn.told));
     }
     if (!run.EarlierRun().empty()) {
         window.NoteEarlierRun(QString::fromStdString(run.EarlierRun()));

@@ -289,10 +289,6 @@ void frmTavrelPD::NoteEarlierRun(const QString &done) {
     Note(tr("last run's end"), done);
 }
 
-void frmTavrelPD::NoteFolderFound(const QString &word, const QString &how) {
-    Note(word, how);
-}
-
 // A line of the start's in the box's tool tip, for as long as the run lasts, and told at once:
 // the tip holds it once, not as an outcome's reason besides.
 void frmTavrelPD::Note(const QString &word, const QString &line) {

@@ -41,8 +41,9 @@ public:
     void NoteOthersMayWorkHere();
     // Says what the start did about an earlier run that did not end as it should.
     void NoteEarlierRun(const QString &done);
-    // Says how the start found the folder it works in, in a word and in full.
-    void NoteFolderFound(const QString &word, const QString &how);
+    // Says what the start has to say (how it found the folder it works in, say), in a word for a
+    // moment and in full in the box's tool tip for the run.
+    void Note(const QString &word, const QString &line);
 
     // Says that a folder chosen to work in cannot be, and why; the run goes on here.
     void RefuseFolder(const QString &folder, const QString &why);
@@ -90,7 +91,6 @@ private:
     void ShowPreview();
     void ShowBoxMenu(const QPoint &where);
     void ShowOpened(const QDateTime &when);
-    void Note(const QString &word, const QString &line);
     const QStringList &FoldersInWine();
     bool HelpIsOpen() const;
 

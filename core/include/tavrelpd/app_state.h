@@ -30,9 +30,9 @@ struct FileIdentity {
 struct WrittenTexts {
     std::optional<Fingerprint> written;      // what the last write that succeeded put there
     std::optional<Fingerprint> pending;      // what a write under way is putting there
-    std::optional<FileIdentity> pendingFile; // the new file of that write, where it is known
+    std::optional<FileIdentity> pendingFile; // the new file of that write
 
-    void Begin(const Fingerprint &text, std::optional<FileIdentity> file = std::nullopt) {
+    void Begin(const Fingerprint &text, const FileIdentity &file) {
         pending = text;
         pendingFile = file;
     }
