@@ -7,6 +7,7 @@
 #include "folder_choice.h"
 #include "folder_drop.h"
 #include "help_tables.h"
+#include "make_it_fit.h"
 #include "outcome_view.h"
 #include "picture_box.h"
 #include "pictures.h"
@@ -43,6 +44,8 @@ namespace {
 
 const QString kMissingFileText = QStringLiteral("'%1' is missing.");
 
+const QKeySequence kMakeItFitKey(Qt::CTRL | Qt::Key_M);
+
 // The letters of the title picture, as its drawing gives them.
 const QColor kTitleBlue(0x1f, 0x3f, 0x66);
 
@@ -77,21 +80,6 @@ QPixmap LegibleTitle(const QColor &background, qreal scale) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRect(QPoint(), title.size()), Legible(kTitleBlue, background));
     return title;
-}
-
-// Where the preview goes: below the window, so that it covers none of its controls, in line with
-// the box, and wholly on the screen; above the window where there is no room below.
-QPoint PreviewPlace(const QWidget &window, const QWidget &box, QSize size) {
-    const QRect frame = window.frameGeometry();
-    const QRect screen = window.screen()->availableGeometry();
-    int y = frame.bottom() + 1;
-    if (y + size.height() > screen.bottom() + 1) {
-        y = frame.top() - size.height();
-    }
-    const int x = box.mapToGlobal(QPoint(0, 0)).x();
-    return {
-        std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
-        std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()))};
 }
 
 // A tool tip in lines of a readable width: Qt wraps rich text only.
@@ -235,6 +223,7 @@ void frmTavrelPD::CreateShortcuts() {
     connect(quitKeys, &QShortcut::activated, bttnExit_, &QPushButton::click);
     new QShortcut(QKeySequence::Open, this, this, &frmTavrelPD::ChooseFolder);
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this, this, &frmTavrelPD::TogglePreview);
+    new QShortcut(kMakeItFitKey, this, this, &frmTavrelPD::MakeItFit);
     new QShortcut(QKeySequence::Cancel, this, this, [this] {
         if (preview_ != nullptr && preview_->isVisible()) {
             TogglePreview();
@@ -250,8 +239,9 @@ void frmTavrelPD::CreateShortcuts() {
 void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     const auto *failure = std::get_if<LoadFailure>(&loaded);
     if (failure == nullptr) {
-        boxTip_ = tr("Works in %1. Ctrl+P shows the description as the calculator will; Ctrl+O "
-                     "chooses another folder.")
+        boxTip_ = tr("Works in %1. Ctrl+P shows the description as the calculator will; Ctrl+M "
+                     "makes it fit, putting what the shells show closest in place of each "
+                     "character they lack; Ctrl+O chooses another folder.")
                       .arg(QDir::currentPath());
         ShowBoxTip();
         return;
@@ -339,9 +329,11 @@ void frmTavrelPD::ApplyClicked() {
 }
 
 // After a write: the read watch, the recent descriptions and the data view follow it, and an
-// error caption goes.
+// error caption goes; the description is selected.
 void frmTavrelPD::FollowTheWrite(const DescriptionText &description) {
     readWatch_->Watch();
+    // Ready for the next picture's description, which replaces it as it is typed.
+    txtNewDscrptn_->selectAll();
     if (!description.bytes.empty()) {
         recent_->Add(txtNewDscrptn_->text());
     }
@@ -409,6 +401,25 @@ const QStringList &frmTavrelPD::FoldersInWine() {
     return *foldersInWine_;
 }
 
+// As one edit of the box's, which one Ctrl+Z undoes; what it changed is told. The box's own
+// messages are no description to fit.
+void frmTavrelPD::MakeItFit() {
+    if (widthMeter_->HoldsOwnText()) {
+        return;
+    }
+    const FittedDescription fitted = MadeToFit(txtNewDscrptn_->text());
+    if (fitted.changes.isEmpty()) {
+        TellOutcome(tr("nothing to fit"),
+                    tr("Nothing changed: the shells show every character of the description."),
+                    false);
+        return;
+    }
+    txtNewDscrptn_->selectAll();
+    txtNewDscrptn_->insert(fitted.text);
+    TellOutcome(tr("made to fit"),
+                tr("Made to fit: %1.").arg(fitted.changes.join(QStringLiteral(", "))), false);
+}
+
 void frmTavrelPD::MeterClicked() {
     if (!widthMeter_->HoldsOwnText()) {
         TogglePreview();
@@ -427,7 +438,7 @@ void frmTavrelPD::TogglePreview() {
     if (preview_ == nullptr) {
         preview_ = new ShellPreview(*this);
     }
-    preview_->move(PreviewPlace(*this, *txtNewDscrptn_, preview_->size()));
+    preview_->move(PlaceUnder(*txtNewDscrptn_, preview_->size()));
     preview_->show();
     ShowPreview();
     Announce(tr("Calculator preview: %1.").arg(preview_->Words()));
@@ -439,10 +450,15 @@ void frmTavrelPD::ShowPreview() {
     }
 }
 
-// The box's own menu, with the way to another folder at its end.
+// The box's own menu, with Make It Fit beside its edits and the ways to another folder after.
 void frmTavrelPD::ShowBoxMenu(const QPoint &where) {
     QMenu *menu = txtNewDscrptn_->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    QAction *fit = menu->addAction(tr("Make It Fit"), this, &frmTavrelPD::MakeItFit);
+    fit->setObjectName(QStringLiteral("actMakeItFit"));
+    fit->setShortcut(kMakeItFitKey);
+    fit->setEnabled(!widthMeter_->HoldsOwnText());
     menu->addSeparator();
     const QString here = QDir::currentPath();
     for (const QString &folder : FoldersInWine()) {

@@ -86,6 +86,7 @@ private:
     void LogoDoubleClicked();
     void TellOutcome(const QString &shown, const QString &reason, bool failed);
     void ShowBoxTip();
+    void MakeItFit();
     void MeterClicked();
     void TogglePreview();
     void ShowPreview();

@@ -1,5 +1,10 @@
 #include "recent_completer.h"
 
+#include "window_frame.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,11 +17,22 @@ namespace {
 
 constexpr int kSaveAfterMs = 1000;
 
+// The button of this window under a point of the screen, if one is.
+QAbstractButton *ButtonAt(QPoint where, const QWidget &window) {
+    for (QWidget *under = QApplication::widgetAt(where); under != nullptr;
+         under = under->parentWidget()) {
+        if (auto *button = qobject_cast<QAbstractButton *>(under)) {
+            return button->window() == &window ? button : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 RecentCompleter::RecentCompleter(QLineEdit &box)
     : QObject(&box), box_(box),
-      completer_(new QCompleter(new QStringListModel(recent_.List(), this), this)),
+      completer_(new QCompleter(new QStringListModel(recent_.Offered(), this), this)),
       saveSoon_(new QTimer(this)) {
     saveSoon_->setSingleShot(true);
     saveSoon_->setInterval(kSaveAfterMs);
@@ -25,9 +41,11 @@ RecentCompleter::RecentCompleter(QLineEdit &box)
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setCompletionMode(QCompleter::PopupCompletion);
     completer_->setModelSorting(QCompleter::UnsortedModel);
-    completer_->setMaxVisibleItems(RecentDescriptions::kKept);
+    completer_->setMaxVisibleItems(RecentDescriptions::kKept + 1);
     box_.setCompleter(completer_);
     box_.installEventFilter(this);
+    // Seen before the completer's own filter, which would take them.
+    completer_->popup()->installEventFilter(this);
 }
 
 RecentCompleter::~RecentCompleter() {
@@ -50,29 +68,80 @@ void RecentCompleter::Forget() {
     Save();
 }
 
-bool RecentCompleter::eventFilter(QObject *, QEvent *event) {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down &&
-        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-        Offer();
-        return true;
+bool RecentCompleter::eventFilter(QObject *watched, QEvent *event) {
+    QAbstractItemView &list = *completer_->popup();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return watched == &list ? ListKeyPressed(*static_cast<QKeyEvent *>(event))
+                                : BoxKeyPressed(*static_cast<QKeyEvent *>(event));
+    case QEvent::MouseButtonPress:
+        return watched == &list && ListPressedOutside(*static_cast<QMouseEvent *>(event));
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+        // The completer places the list under the box at each key; it goes below the window.
+        if (const QPoint place = PlaceUnder(box_, list.size());
+            watched == &list && list.pos() != place) {
+            list.move(place);
+        }
+        return false;
+    default:
+        return false;
     }
-    return false;
 }
 
-// Those that start as the box does, or all of them.
+bool RecentCompleter::BoxKeyPressed(const QKeyEvent &key) {
+    if (key.key() != Qt::Key_Down || key.modifiers() != Qt::NoModifier) {
+        return false;
+    }
+    Offer();
+    return true;
+}
+
+// Enter applies what the box holds, the description picked in the list: the list closes first,
+// so that the box takes the key as its own, and the list's change of the box's text is not undone
+// as the list goes.
+bool RecentCompleter::ListKeyPressed(QKeyEvent &key) {
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) {
+        return false;
+    }
+    completer_->popup()->hide();
+    QCoreApplication::sendEvent(&box_, &key);
+    return true;
+}
+
+// The list holds the pointer while it is open, so a click beside it comes here: it closes the
+// list, and one on a button of the window is that button's click, not lost to the list.
+bool RecentCompleter::ListPressedOutside(const QMouseEvent &press) {
+    QAbstractItemView &list = *completer_->popup();
+    if (list.rect().contains(press.position().toPoint())) {
+        return false;
+    }
+    list.hide();
+    QAbstractButton *button = ButtonAt(press.globalPosition().toPoint(), *box_.window());
+    if (press.button() == Qt::LeftButton && button != nullptr && button->isEnabled()) {
+        button->click();
+    }
+    return true;
+}
+
+// Those that start as the box does before its selection (which typing replaces), or all of them;
+// the first is in the box at once.
 void RecentCompleter::Offer() {
-    completer_->setCompletionPrefix(box_.text());
+    const QString text = box_.text();
+    completer_->setCompletionPrefix(box_.hasSelectedText() ? text.left(box_.selectionStart())
+                                                           : text);
     if (completer_->completionCount() == 0) {
         completer_->setCompletionPrefix(QString());
     }
     if (completer_->completionCount() > 0) {
         completer_->complete();
+        completer_->popup()->setCurrentIndex(completer_->completionModel()->index(0, 0));
     }
 }
 
 void RecentCompleter::Offered() {
-    static_cast<QStringListModel *>(completer_->model())->setStringList(recent_.List());
+    static_cast<QStringListModel *>(completer_->model())->setStringList(recent_.Offered());
 }
 
 void RecentCompleter::Save() {

@@ -4,15 +4,19 @@
 
 #include <QObject>
 
-class QTimer;
-
 class QCompleter;
+class QKeyEvent;
 class QLineEdit;
+class QMouseEvent;
+class QTimer;
 
 namespace tavrelpd {
 
 // The descriptions applied before, offered in the box as the user types their start, most recent
-// first, and all of them (or those that start as the box does) at Down.
+// first, and all of them (or those that start as the box does) at Down, the first of them taken at
+// once. The list opens below the window, over none of its controls, and takes no click or key
+// meant for them: Enter in it applies what it put in the box, a click on a button beside it is that
+// button's.
 class RecentCompleter : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +39,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool BoxKeyPressed(const QKeyEvent &key);
+    bool ListKeyPressed(QKeyEvent &key);
+    bool ListPressedOutside(const QMouseEvent &press);
     void Offer();
     void Offered();
     void Save();

@@ -12,6 +12,16 @@ const QString kRecentKey = QStringLiteral("recentDescriptions");
 RecentDescriptions::RecentDescriptions()
     : list_(UserSettings().value(kRecentKey).toStringList().mid(0, kKept)) {}
 
+QStringList RecentDescriptions::Offered() const {
+    QStringList offered = list_;
+    if (const QString next = list_.isEmpty() ? QString() : NextNumbered(list_.first());
+        !next.isEmpty()) {
+        offered.removeAll(next);
+        offered.prepend(next);
+    }
+    return offered;
+}
+
 void RecentDescriptions::Add(const QString &description) {
     list_.removeAll(description);
     list_.prepend(description);
@@ -35,6 +45,29 @@ bool RecentDescriptions::Save() const {
     }
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+// Counted up digit by digit from the end, as by hand, so that a number of any length carries.
+QString NextNumbered(const QString &description) {
+    qsizetype digit = description.size();
+    while (digit > 0 && description.at(digit - 1) >= QLatin1Char('0') &&
+           description.at(digit - 1) <= QLatin1Char('9')) {
+        --digit;
+    }
+    if (digit == description.size()) {
+        return {};
+    }
+    QString next = description;
+    qsizetype at = next.size() - 1;
+    while (at >= digit && next.at(at) == QLatin1Char('9')) {
+        next[at--] = QLatin1Char('0');
+    }
+    if (at >= digit) {
+        next[at] = QChar(next.at(at).unicode() + 1);
+    } else {
+        next.insert(digit, QLatin1Char('1'));
+    }
+    return next;
 }
 
 } // namespace tavrelpd

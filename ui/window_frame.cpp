@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -229,6 +230,20 @@ void PlaceBesideOnceFramed(QWidget &window, const QWidget &owner) {
 
 // A window of the program's own that the taskbar and the pager show as part of the main one's.
 // Set before the window is first mapped, when a window manager reads it; Qt keeps it then.
+QPoint PlaceUnder(const QWidget &control, QSize size) {
+    const QWidget &window = *control.window();
+    const QRect frame = window.frameGeometry();
+    const QRect screen = window.screen()->availableGeometry();
+    int y = frame.bottom() + 1;
+    if (y + size.height() > screen.bottom() + 1) {
+        y = frame.top() - size.height();
+    }
+    const int x = control.mapToGlobal(QPoint(0, 0)).x();
+    return {
+        std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
+        std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()))};
+}
+
 void KeepOffTheTaskbar(QWidget &window) {
     xcb_connection_t *connection = X11Connection();
     if (connection == nullptr) {

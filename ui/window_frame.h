@@ -23,6 +23,11 @@ void PlaceBeside(QWidget &window, const QWidget &owner);
 // brought it over its owner.
 void PlaceBesideOnceFramed(QWidget &window, const QWidget &owner);
 
+// Where a window of this size that goes with a control goes: below the control's window, so that
+// it covers none of its controls, in line with the control, and wholly on the screen; above the
+// window where there is no room below.
+QPoint PlaceUnder(const QWidget &control, QSize size);
+
 // Leaves a window out of the taskbar and the pager, as part of the program's main window.
 void KeepOffTheTaskbar(QWidget &window);
 
