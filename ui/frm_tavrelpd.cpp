@@ -332,8 +332,10 @@ void frmTavrelPD::ApplyClicked() {
 // error caption goes; the description is selected.
 void frmTavrelPD::FollowTheWrite(const DescriptionText &description) {
     readWatch_->Watch();
-    // Ready for the next picture's description, which replaces it as it is typed.
+    // Ready for the next picture's description, which replaces it as it is typed, though Apply
+    // was clicked.
     txtNewDscrptn_->selectAll();
+    txtNewDscrptn_->setFocus();
     if (!description.bytes.empty()) {
         recent_->Add(txtNewDscrptn_->text());
     }

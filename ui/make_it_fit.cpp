@@ -39,7 +39,8 @@ QString Likeness(char32_t character) {
     if (QString letters = WrittenAs(character); !letters.isEmpty()) {
         return letters;
     }
-    const QString decomposed = QString::fromUcs4(&character, 1).normalized(QString::NormalizationForm_KD);
+    const QString decomposed =
+        QString::fromUcs4(&character, 1).normalized(QString::NormalizationForm_KD);
     QString letters;
     for (const char32_t part : decomposed.toUcs4()) {
         const QChar::Category category = QChar::category(part);

@@ -41,7 +41,8 @@ OutcomeView ViewOf(const ApplyOutcome &outcome, const QString &boxText,
                 const QString character = boxText.mid(start, length);
                 return Selecting(
                     NotApplied(tr("invalid '%1'").arg(character),
-                               tr("'%1', the selected character, has no width in the shells' font. Make It "
+                               tr("'%1', the selected character, has no width in the shells' font. "
+                                  "Make It "
                                   "Fit (Ctrl+M) puts what the shells show closest in place of "
                                   "every such character.")
                                    .arg(character)),

@@ -136,7 +136,9 @@ void RecentCompleter::Offer() {
     }
     if (completer_->completionCount() > 0) {
         completer_->complete();
-        completer_->popup()->setCurrentIndex(completer_->completionModel()->index(0, 0));
+        // Selected as well as current, which the list may already have made it without a word.
+        completer_->popup()->selectionModel()->setCurrentIndex(
+            completer_->completionModel()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     }
 }
 

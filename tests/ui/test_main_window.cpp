@@ -513,10 +513,14 @@ private slots:
         const auto meterPixels = [this, meter] {
             return box()->grab().toImage().copy(meter->geometry());
         };
+        // As a write leaves the box: focused, the description selected.
+        box()->setFocus();
+        box()->selectAll();
+        QTRY_VERIFY(box()->hasFocus());
+        const QImage before = meterPixels();
         QWidget *control = byButton ? static_cast<QWidget *>(apply()) : box();
         control->setFocus();
         QTRY_VERIFY(control->hasFocus());
-        const QImage before = meterPixels();
         QTest::keyClick(control, Qt::Key_Return);
 
         QFETCH(QString, heard);
@@ -878,6 +882,138 @@ private slots:
         QVERIFY(!box()->completer()->popup()->isVisible());
     }
 
+    // Make It Fit puts what the shells show closest in place of every character they lack, at
+    // once, and says what it changed.
+    void makeItFitReplacesWhatTheShellsLack_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fitted");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("accents and marks")
+            << QStringLiteral(u"Caf\u00E9, cr\u00E8me & co.") << QStringLiteral("Cafe creme co")
+            << QStringList{QStringLiteral(u"\u00E9 to e"), QStringLiteral(u"\u00E8 to e"),
+                           "',' to a space", "'&' to a space", "'.' to a space"};
+        QTest::newRow("letters of their own")
+            << QStringLiteral(u"Stra\u00DFe \u00C6r\u00F8 \u0141\u00F3d\u017A")
+            << QStringLiteral("Strasse AEro Lodz")
+            << QStringList{QStringLiteral(u"\u00DF to ss"), QStringLiteral(u"\u00C6 to AE"),
+                           QStringLiteral(u"\u00F8 to o"), QStringLiteral(u"\u0141 to L")};
+        QTest::newRow("dash, ligature, superscript")
+            << QStringLiteral(u"\u00DCber\u2013\uFB01t x\u00B2") << QStringLiteral("Uber fit x2")
+            << QStringList{QStringLiteral(u"\u00DC to U"), QStringLiteral(u"'\u2013' to a space"),
+                           QStringLiteral(u"\uFB01 to fi"), QStringLiteral(u"\u00B2 to 2")};
+        QTest::newRow("typed spaces run together")
+            << QStringLiteral("Two   spaces ") << QStringLiteral("Two spaces ")
+            << QStringList{"runs of spaces made one"};
+        QTest::newRow("a sign at either end, beyond the 16-bit characters")
+            << QStringLiteral(u"\U0001F600Smile \u2600") << QStringLiteral("Smile")
+            << QStringList{QStringLiteral(u"'\U0001F600' to a space"),
+                           QStringLiteral(u"'\u2600' to a space")};
+        QTest::newRow("nothing to change")
+            << QStringLiteral("Hello World!") << QStringLiteral("Hello World!") << QStringList();
+    }
+
+    void makeItFitReplacesWhatTheShellsLack() {
+        QFETCH(QString, typed);
+        QFETCH(QString, fitted);
+        QFETCH(QStringList, said);
+        fixture_.Open();
+        QTRY_VERIFY(box()->hasFocus());
+        box()->selectAll();
+        box()->insert(typed); // as typed: keyClicks takes ASCII only
+        QTest::keySequence(&window(), QKeySequence(Qt::CTRL | Qt::Key_M));
+        QCOMPARE(box()->text(), fitted);
+        const QString told =
+            QAccessible::queryAccessibleInterface(box())->text(QAccessible::Description);
+        for (const QString &change : said) {
+            QVERIFY2(told.contains(change), qPrintable(told));
+        }
+        QCOMPARE(fixture_.In<QLabel>("lblWidthMeter")->text(),
+                 said.isEmpty() ? QStringLiteral("nothing to fit") : QStringLiteral("made to fit"));
+    }
+
+    // From the box's menu too; one Ctrl+Z brings the typing back, and what is still too wide is
+    // left whole for the meter to tell.
+    void makeItFitIsOneEditThatCutsNothing() {
+        fixture_.Open();
+        QTRY_VERIFY(box()->hasFocus());
+        const QString wide = QStringLiteral(u"Cr\u00E8me br\u00FBl\u00E9e ") + QString(20, u'm');
+        box()->selectAll();
+        box()->insert(wide);
+        QContextMenuEvent opened(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                 box()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box(), &opened);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        menu->findChild<QAction *>(QStringLiteral("actMakeItFit"))->trigger();
+        menu->close();
+        QCOMPARE(box()->text(), QStringLiteral("Creme brulee ") + QString(20, u'm'));
+        QTest::keySequence(box(), QKeySequence::Undo);
+        QCOMPARE(box()->text(), wide);
+        QVERIFY(box()->toolTip().contains(QStringLiteral("Ctrl+M")));
+    }
+
+    // After a write the description is selected in the box, though Apply was clicked: the next
+    // picture's typing replaces it, and Enter again applies the same.
+    void theNextDescriptionIsTypedOverTheLast() {
+        fixture_.Open();
+        applyText(QStringLiteral("Beach"));
+        QCOMPARE(box()->selectedText(), QStringLiteral("Beach"));
+        QTRY_VERIFY(box()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(ReadBytes("tavrel.dat"), "; settings\r\ndescription=Beach\r\n");
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Dunes"));
+        QCOMPARE(box()->text(), QStringLiteral("Dunes"));
+    }
+
+    // Down after an Apply of a description that ends in a number puts the next number in the box,
+    // in as many digits; Enter in the list applies it.
+    void downTakesTheNextNumber_data() {
+        QTest::addColumn<QString>("applied");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("padded") << QStringLiteral("Beach 01") << QStringLiteral("Beach 02");
+        QTest::newRow("one more digit") << QStringLiteral("Take 9") << QStringLiteral("Take 10");
+        QTest::newRow("carried") << QStringLiteral("Shot 0099") << QStringLiteral("Shot 0100");
+        QTest::newRow("only a number") << QStringLiteral("999") << QStringLiteral("1000");
+        QTest::newRow("no number at the end")
+            << QStringLiteral("Room 2b") << QStringLiteral("Room 2b");
+    }
+
+    void downTakesTheNextNumber() {
+        QFETCH(QString, applied);
+        QFETCH(QString, next);
+        fixture_.Open();
+        applyText(QStringLiteral("Earlier 5"));
+        applyText(applied);
+        QTRY_VERIFY(box()->hasFocus());
+        QTest::keyClick(box(), Qt::Key_Down);
+        QCompleter *completer = box()->completer();
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(box()->text(), next);
+        // The list holds the keyboard while it is open.
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QVERIFY(!completer->popup()->isVisible());
+        QCOMPARE(ReadBytes("tavrel.dat"),
+                 "; settings\r\ndescription=" + next.toStdString() + "\r\n");
+        QCOMPARE(box()->text(), next);
+        QCOMPARE(fixture_.In<QLabel>("lblWidthMeter")->text(), QStringLiteral("applied"));
+    }
+
+    // The list opens below the window, over none of its controls.
+    void theRecentListCoversNoControl() {
+        fixture_.Open();
+        applyText(QStringLiteral("Hello World"));
+        applyText(QStringLiteral("Hello Moon"));
+        box()->selectAll();
+        QTest::keyClicks(box(), QStringLiteral("Hel"));
+        QAbstractItemView *list = box()->completer()->popup();
+        QTRY_VERIFY(list->isVisible());
+        QVERIFY2(list->geometry().top() > window().frameGeometry().bottom(),
+                 qPrintable(QStringLiteral("%1 under %2")
+                                .arg(list->geometry().top())
+                                .arg(window().frameGeometry().bottom())));
+        QCOMPARE(list->geometry().left(), box()->mapToGlobal(QPoint(0, 0)).x());
+    }
+
     // What the start says of the last run's end stays in the box's tool tip, once.
     void startsNoteIsInTheTipOnce() {
         fixture_.Open();
@@ -897,8 +1033,11 @@ private slots:
         QTest::keyClick(box(), Qt::Key_Down);
         QCompleter *completer = box()->completer();
         QTRY_VERIFY(completer->popup()->isVisible());
-        QCOMPARE(completer->completionCount(), 20);
-        completer->setCurrentRow(19);
+        // The next number first, then the twenty kept.
+        QCOMPARE(completer->completionCount(), 21);
+        completer->setCurrentRow(0);
+        QCOMPARE(completer->currentCompletion(), QStringLiteral("Picture 22"));
+        completer->setCurrentRow(20);
         QCOMPARE(completer->currentCompletion(), QStringLiteral("Picture 2"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }

@@ -36,6 +36,9 @@ private:
     std::unique_ptr<testing::ScratchDirectory> scratch_;
     std::unique_ptr<testing::XServer> server_;
     QProcess windowManager_;
+    // Rows tagged so run on the bare X server, where the program is the only client.
+    static constexpr const char *kBareX = "bare X";
+    bool withWindowManager_ = true;
     QProcess program_;
     QProcessEnvironment environment_;
 
@@ -130,7 +133,10 @@ private:
 
     // Types into the description box of the main window, in place of its text, as the user does.
     void Type(const QString &window, const QString &text) {
-        QVERIFY(Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window})
+        // Without a window manager no window is activated; the focus is given by hand.
+        QVERIFY(Xdotool({withWindowManager_ ? QStringLiteral("windowactivate")
+                                            : QStringLiteral("windowfocus"),
+                         QStringLiteral("--sync"), window})
                     .has_value());
         Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
@@ -172,6 +178,10 @@ private slots:
         server_ = std::make_unique<testing::XServer>();
         TAVRELPD_NEED_DISPLAY(*server_, "Xvfb");
         server_->Enter(environment_);
+        withWindowManager_ = qstrcmp(QTest::currentDataTag(), kBareX) != 0;
+        if (!withWindowManager_) {
+            return;
+        }
         windowManager_.setProcessEnvironment(environment_);
         windowManager_.setStandardErrorFile(QProcess::nullDevice());
         windowManager_.start(QStringLiteral("openbox"), {});
@@ -286,6 +296,50 @@ private slots:
                     .startsWith("Tavrel Program Description: Viewing txtData");
             },
             kWaitMs));
+    }
+
+    // The recent descriptions' list, open as the user types, covers none of the window's
+    // controls and takes no click or key meant for them: a click on Apply applies what the box
+    // holds; Down and Enter in the list apply the description picked, which stays in the box.
+    void theRecentListTakesNoClickMeantForTheWindow_data() {
+        QTest::addColumn<bool>("unused");
+        QTest::newRow(kBareX) << false;
+        QTest::newRow("openbox") << true;
+    }
+
+    void theRecentListTakesNoClickMeantForTheWindow() {
+        const fs::path settings = Root() / "config" / "tavrelpd";
+        fs::create_directory(settings);
+        testing::WriteBytes(settings / "tavrelpd.conf",
+                            "[General]\nrecentDescriptions=Hello World, Hello Moon\n");
+        Start();
+        const QString main = Window(kMainWindow);
+        // The list is a window of the program's own beside its main window.
+        const auto listOpen = [this] {
+            return Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--classname"), QStringLiteral("^tavrelpd$")})
+                       .value_or(QByteArray())
+                       .trimmed()
+                       .split('\n')
+                       .size() == 2;
+        };
+        Type(main, QStringLiteral("Hel"));
+        QVERIFY(testing::Eventually(listOpen, kWaitMs));
+        Click(main, Twips(3840 + 577, 1680 + 187));
+        QVERIFY(testing::Eventually([&] { return DataFile() == AppliedData("Hel"); }, kWaitMs));
+        QVERIFY(!listOpen());
+
+        Type(main, QStringLiteral("Hello"));
+        QVERIFY(testing::Eventually(listOpen, kWaitMs));
+        Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                 QStringLiteral("Return")});
+        QVERIFY(
+            testing::Eventually([&] { return DataFile() == AppliedData("Hello Moon"); }, kWaitMs));
+        Xdotool({QStringLiteral("key"), QStringLiteral("End")});
+        Xdotool({QStringLiteral("type"), QStringLiteral(" again")});
+        Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(testing::Eventually([&] { return DataFile() == AppliedData("Hello Moon again"); },
+                                    kWaitMs));
     }
 
     // The calculator preview, opened with the window at the screen's right edge, stays wholly on
