@@ -82,6 +82,14 @@ QPixmap LegibleTitle(const QColor &background, qreal scale) {
     return title;
 }
 
+// The whole text selected from its end back to its start: a text longer than the box then shows
+// its start, which a selection made forwards would scroll out of sight. A line edit holds at most
+// INT_MAX characters.
+void SelectWhole(QLineEdit &box) {
+    const int length = static_cast<int>(box.text().size());
+    box.setSelection(length, -length);
+}
+
 // A tool tip in lines of a readable width: Qt wraps rich text only.
 QString WrappedTip(const QString &text) {
     QString escaped = text.toHtmlEscaped();
@@ -299,7 +307,7 @@ void frmTavrelPD::ApplyClicked() {
     }
     if (widthMeter_->HoldsOwnText()) {
         // The box holds the program's own message, which is no description: ready it for one.
-        txtNewDscrptn_->selectAll();
+        SelectWhole(*txtNewDscrptn_);
         txtNewDscrptn_->setFocus();
         return;
     }
@@ -317,7 +325,7 @@ void frmTavrelPD::ApplyClicked() {
         const QSignalBlocker quiet(txtNewDscrptn_);
         txtNewDscrptn_->selectAll();
         txtNewDscrptn_->insert(kBadTemplateText);
-        txtNewDscrptn_->selectAll();
+        SelectWhole(*txtNewDscrptn_);
         txtNewDscrptn_->setFocus();
         widthMeter_->HoldOwnText(QString());
     } else if (const auto *failed = std::get_if<WriteFailed>(&outcome)) {
@@ -334,7 +342,7 @@ void frmTavrelPD::FollowTheWrite(const DescriptionText &description) {
     readWatch_->Watch();
     // Ready for the next picture's description, which replaces it as it is typed, though Apply
     // was clicked.
-    txtNewDscrptn_->selectAll();
+    SelectWhole(*txtNewDscrptn_);
     txtNewDscrptn_->setFocus();
     if (!description.bytes.empty()) {
         recent_->Add(txtNewDscrptn_->text());
@@ -374,7 +382,7 @@ void frmTavrelPD::TakeOver(QPoint place, const QString &typed) {
     // The place of the window itself, not of its frame, which is not known before it is shown.
     setGeometry(QRect(place, size()));
     centred_ = true;
-    txtNewDscrptn_->selectAll();
+    SelectWhole(*txtNewDscrptn_);
 }
 
 // The chooser's sidebar offers Tavrel's folders in Wine prefixes beside its usual places.
@@ -552,7 +560,7 @@ void frmTavrelPD::showEvent(QShowEvent *event) {
     if (!centred_) {
         centred_ = true;
         CentreOnScreen(*this);
-        txtNewDscrptn_->selectAll();
+        SelectWhole(*txtNewDscrptn_);
     }
 }
 

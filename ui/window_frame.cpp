@@ -228,8 +228,6 @@ void PlaceBesideOnceFramed(QWidget &window, const QWidget &owner) {
     look->start();
 }
 
-// A window of the program's own that the taskbar and the pager show as part of the main one's.
-// Set before the window is first mapped, when a window manager reads it; Qt keeps it then.
 QPoint PlaceUnder(const QWidget &control, QSize size) {
     const QWidget &window = *control.window();
     const QRect frame = window.frameGeometry();
@@ -244,6 +242,8 @@ QPoint PlaceUnder(const QWidget &control, QSize size) {
         std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()))};
 }
 
+// A window of the program's own that the taskbar and the pager show as part of the main one's.
+// Set before the window is first mapped, when a window manager reads it; Qt keeps it then.
 void KeepOffTheTaskbar(QWidget &window) {
     xcb_connection_t *connection = X11Connection();
     if (connection == nullptr) {

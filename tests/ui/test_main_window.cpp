@@ -237,6 +237,34 @@ private slots:
                  qPrintable(QString::number(columns)));
     }
 
+    // A selected text longer than the box shows its start: the sample text in a large font, and
+    // a long description after its write.
+    void aWholeSelectionShowsItsStart_data() {
+        QTest::addColumn<QString>("applied");
+        QTest::newRow("the sample text") << QString();
+        QTest::newRow("a long description written") << QString(16, u'm');
+    }
+
+    void aWholeSelectionShowsItsStart() {
+        QFETCH(QString, applied);
+        const QFont usual = QApplication::font();
+        QFont large = usual;
+        large.setPointSizeF(usual.pointSizeF() * 1.6);
+        QApplication::setFont(large);
+        fixture_.Open();
+        if (!applied.isEmpty()) {
+            applyText(applied);
+        }
+        QApplication::setFont(usual);
+        QCOMPARE(box()->selectedText(), box()->text());
+        QVERIFY(box()->fontMetrics().horizontalAdvance(box()->text()) > box()->width());
+        // The box as shown, and as it shows the same selection from its start.
+        const QImage shown = box()->grab().toImage();
+        const int length = static_cast<int>(box()->text().size());
+        box()->setSelection(length, -length);
+        QCOMPARE(box()->grab().toImage(), shown);
+    }
+
     // A template without its marker: the message takes the typing's place as an edit, selected,
     // so that typing replaces it and Ctrl+Z brings the typing back; the tool tip says why.
     void badTemplateIsReportedInTheBox() {
