@@ -80,6 +80,10 @@ std::variant<std::unique_ptr<Run>, Run::Refused> Run::Begin(Locked locked) {
     }
     run->guardian_ = std::move(std::get<std::unique_ptr<Guardian>>(started));
     run->state_.witness = run.get();
+    // Once the guardian is forked, which a second thread would make unsafe.
+    if (LetsApply(run->loaded_.loaded)) {
+        run->journal_->MakeAhead();
+    }
     return run;
 }
 

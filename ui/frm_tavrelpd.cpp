@@ -270,11 +270,8 @@ void frmTavrelPD::ShowLoaded(const LoadResult &loaded) {
     ShowBoxTip();
     boxHint_ = where;
     widthMeter_->SetHint(where);
-    if (failure->strNoFile == kReadmeFileName) {
-        readmeMissing_ = true;
-    } else {
-        bttnApply_->setEnabled(false);
-    }
+    readmeMissing_ = failure->strNoFile == kReadmeFileName;
+    bttnApply_->setEnabled(LetsApply(loaded));
 }
 
 void frmTavrelPD::NoteOthersMayWorkHere() {

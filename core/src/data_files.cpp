@@ -2,15 +2,12 @@
 
 #include "read_file.h"
 #include "replace_file.h"
+#include "tavrelpd/beside.h"
 #include "trusted_walk.h"
 #include "widen.h"
 
-#include <functional>
-#include <future>
-#include <new>
 #include <optional>
 #include <span>
-#include <system_error>
 #include <vector>
 
 #include <sys/stat.h>
@@ -66,6 +63,12 @@ LoadResult LoadDataFiles(AppState &state, std::string &readme) {
     return Loaded{};
 }
 
+// The files are read in order, so only the readme is missing where it is the one that failed.
+bool LetsApply(const LoadResult &loaded) {
+    const auto *failure = std::get_if<LoadFailure>(&loaded);
+    return failure == nullptr || failure->strNoFile == kReadmeFileName;
+}
+
 std::string_view TextLessLineEnd(std::string_view text) {
     const std::size_t size = text.size();
     if (size >= 2 && IsLineEndByte(text[size - 2]) && IsLineEndByte(text[size - 1])) {
@@ -88,36 +91,6 @@ const Fingerprint &StartUpFingerprint(RunWrites &writes) {
 }
 
 namespace {
-
-// Work done on a thread of its own while the caller goes on, where it is worth one; where it is
-// not, or no thread can be started, it is done when first asked for.
-template <typename Result> class Beside {
-public:
-    Beside(bool worthAThread, std::function<Result()> work) : work_(std::move(work)) {
-        if (!worthAThread) {
-            return;
-        }
-        try {
-            beside_ = std::async(std::launch::async, work_);
-        } catch (const std::system_error &) {
-            // done when asked for
-        } catch (const std::bad_alloc &) {
-            // the same
-        }
-    }
-
-    const Result &Get() {
-        if (!done_) {
-            done_ = beside_.valid() ? beside_.get() : work_();
-        }
-        return *done_;
-    }
-
-private:
-    std::function<Result()> work_;
-    std::optional<Result> done_;
-    std::future<Result> beside_; // waited for, if still running, as it goes
-};
 
 constexpr std::size_t kWorthAThread = 1 << 20;
 

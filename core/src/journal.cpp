@@ -78,9 +78,36 @@ std::variant<ReadHeader, BadJournal> TakeHeader(std::string_view &bytes) {
 
 } // namespace
 
-// The first record goes in with the journal itself, under the one sync that makes it.
+// The fingerprint of a large start-up content takes a while: made ahead, the journal works it out
+// beside the caller, from its own copies of what the header holds.
+void Journal::MakeAhead() {
+    ahead_.emplace(true, [folder = folder_, name = name_, dataFolder = dataFolder_,
+                          startUp = writes_.startUp, dataFileIs = writes_.dataFileIs] {
+        const std::string head = Header(dataFolder, FingerprintOf(startUp), dataFileIs);
+        auto created =
+            CreateNewFile(folder, name, {head, std::string_view(startUp)}, kPrivateFile, true);
+        auto *made = std::get_if<Created>(&created);
+        return made == nullptr
+                   ? Made{}
+                   : Made{std::move(made->file), static_cast<off_t>(head.size() + startUp.size())};
+    });
+}
+
+// A journal that could not be made ahead is made again with the first record.
+void Journal::TakeMadeAhead() {
+    if (ahead_) {
+        Made made = ahead_->Take();
+        ahead_.reset();
+        file_ = std::move(made.file);
+        length_ = made.length;
+    }
+}
+
+// The first record goes in with the journal itself, under the one sync that makes it, where the
+// journal was not made ahead.
 std::optional<std::string> Journal::Before(const Fingerprint &text, const FileIdentity &file) {
     const std::string record = EncodeRecord({RecordKind::Begun, text, file});
+    TakeMadeAhead();
     if (file_) {
         if (!Append(record) || ::fdatasync(file_.get()) != 0) {
             return std::string("its journal cannot be written: ") + std::strerror(errno);
@@ -119,6 +146,7 @@ bool Journal::Append(const std::string &record) {
 }
 
 void Journal::Remove() {
+    TakeMadeAhead();
     if (file_) {
         file_.Close();
         RemoveJournal(folder_, name_);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -32,11 +33,12 @@
 
 namespace {
 
-// Calls left before the run is killed; none counted while it is below zero.
-long callsLeft = -1;
+// Calls left before the run is killed; none counted while it is below zero. The journal made
+// ahead calls from a thread of its own.
+std::atomic<long> callsLeft = -1;
 
 void CountOne() {
-    if (callsLeft > 0 && --callsLeft == 0) {
+    if (callsLeft.load() > 0 && callsLeft.fetch_sub(1) == 1) {
         ::raise(SIGKILL);
     }
 }
@@ -49,16 +51,18 @@ struct Synced {
     off_t size;
 };
 struct SyncLog {
-    int count;
+    std::atomic<int> count;
     Synced files[1024];
 };
 SyncLog *syncLog = nullptr;
 
 void NoteSynced(int fd) {
     struct stat info {};
-    if (syncLog != nullptr && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        syncLog->count < static_cast<int>(std::size(syncLog->files))) {
-        syncLog->files[syncLog->count++] = {info.st_dev, info.st_ino, info.st_size};
+    if (syncLog != nullptr && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (const int at = syncLog->count.fetch_add(1);
+            at < static_cast<int>(std::size(syncLog->files))) {
+            syncLog->files[at] = {info.st_dev, info.st_ino, info.st_size};
+        }
     }
 }
 
@@ -148,7 +152,9 @@ struct Folders {
 };
 
 // The run in a child, killed before its `killAt`-th call; false once it ran to its end unkilled.
-bool RunKilledAt(const Folders &folders, long killAt) {
+// Its journal is made ahead of the first write, beside it, as the program makes it, or with that
+// write's record, as where it could not be made ahead.
+bool RunKilledAt(const Folders &folders, long killAt, bool journalAhead = true) {
     const pid_t child = ::fork();
     if (child == 0) {
         fs::current_path(folders.tavrel);
@@ -160,6 +166,9 @@ bool RunKilledAt(const Folders &folders, long killAt) {
         // The guardian dies with the program: only the journal is left to tell.
         state.witness = &journal;
         callsLeft = killAt;
+        if (journalAhead) {
+            journal.MakeAhead();
+        }
         ApplyDescription(state, "One");
         ApplyDescription(state, "Two");
         const RunPlace runPlace = folders.Place();
@@ -279,7 +288,9 @@ std::size_t SyncedSize(const fs::path &file) {
     struct stat info {};
     std::size_t size = 0;
     if (::stat(file.c_str(), &info) == 0) {
-        for (int at = 0; at < syncLog->count; ++at) {
+        for (int at = 0;
+             at < std::min(syncLog->count.load(), static_cast<int>(std::size(syncLog->files)));
+             ++at) {
             if (syncLog->files[at].device == info.st_dev &&
                 syncLog->files[at].inode == info.st_ino) {
                 size = static_cast<std::size_t>(syncLog->files[at].size);
@@ -306,7 +317,7 @@ void PutBack(const fs::path &folder, const std::map<fs::path, std::string> &file
     }
 }
 
-class PowerCutTest : public ::testing::Test {
+class PowerCutTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         void *shared = ::mmap(nullptr, sizeof(SyncLog), PROT_READ | PROT_WRITE,
@@ -320,12 +331,13 @@ protected:
     }
 };
 
-TEST_F(PowerCutTest, WhatWasNotSyncedIsUndoneAtTheNextStart) {
+TEST_P(PowerCutTest, WhatWasNotSyncedIsUndoneAtTheNextStart) {
+    const bool journalAhead = GetParam();
     long killAt = 1;
     for (; killAt < 1000; ++killAt) {
         const FreshFolders fresh;
         syncLog->count = 0;
-        if (!RunKilledAt(fresh.folders, killAt)) {
+        if (!RunKilledAt(fresh.folders, killAt, journalAhead)) {
             break;
         }
         const fs::path journal = fresh.folders.state / kJournal;
@@ -348,6 +360,11 @@ TEST_F(PowerCutTest, WhatWasNotSyncedIsUndoneAtTheNextStart) {
     EXPECT_GT(killAt, 20);
     EXPECT_LT(killAt, 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Journals, PowerCutTest, ::testing::Values(true, false),
+                         [](const auto &row) {
+                             return row.param ? "MadeAhead" : "MadeWithTheFirstWrite";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Runs, CrashPointTest, ::testing::Values(false, true), [](const auto &row) {
     return row.param ? "ConverterChangeBetween" : "NothingBetween";

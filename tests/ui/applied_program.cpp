@@ -10,6 +10,7 @@
 //   --on-input=apply       another Apply of the same description for each line
 //   --on-input=minimise    the first line minimises the window; each later one prints whether it
 //                          is minimised still
+// Any of these as "unapplied-close" and so on makes no Apply first.
 // Every other argument is the program's own command line.
 
 #include "applied_program.h"
@@ -34,6 +35,8 @@
 #include <unistd.h>
 
 namespace {
+
+const QByteArray kUnapplied = "unapplied-";
 
 void Click(tavrelpd::frmTavrelPD &window, const char *button) {
     QTest::mouseClick(window.findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
@@ -125,7 +128,12 @@ int main(int argc, char *argv[]) {
         ++argv;
     }
     return tavrelpd::RunProgram(argc, argv, [&action](tavrelpd::frmTavrelPD &window) {
-        ApplyHello(window);
+        if (action.startsWith(kUnapplied)) {
+            action = action.mid(kUnapplied.size());
+            Say("unapplied");
+        } else {
+            ApplyHello(window);
+        }
         if (!action.isEmpty()) {
             OnEachLine(window, action);
         }

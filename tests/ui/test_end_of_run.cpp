@@ -465,6 +465,34 @@ private slots:
                  StandardError());
     }
 
+    // A run that applies nothing leaves nothing behind either, however it ends: the journal made
+    // ahead of a first Apply goes with it, and the data file was never touched.
+    void aRunWithoutAnApplyLeavesNothing_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Exit") << 0;
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+
+    void aRunWithoutAnApplyLeavesNothing() {
+        QFETCH(int, signal);
+        Start({QStringLiteral("--on-input=unapplied-close")});
+        QVERIFY(WaitForOutput("unapplied"));
+        guardian_ = GuardianOf(static_cast<pid_t>(program_.processId()));
+        testing::StartedProcesses::Add(guardian_);
+        QTRY_COMPARE(Journals().size(), 1);
+        if (signal != 0) {
+            Signal(signal);
+        } else {
+            Say("");
+        }
+        QVERIFY(program_.waitForFinished(20000));
+        ExpectGuardianGone();
+        QCOMPARE(DataFile(), kStartUp);
+        QCOMPARE(Journals(), QStringList());
+        QVERIFY2(!StandardError().contains("tavrelpd: "), StandardError());
+    }
+
     // What ends a session reaches the guardian too: a logout's SIGTERM or SIGHUP to all the
     // user's processes, or a terminal's Ctrl+C or a `timeout` to the program's whole process
     // group. The guardian outlives them all and puts the file back.

@@ -61,6 +61,9 @@ using RestoreResult =
 // stopping at the first that is not a regular file that can be read. Whatever was read before a
 // failure stays in place; txtData is set only once all three are in.
 LoadResult LoadDataFiles(AppState &state, std::string &readme);
+// Whether the run may apply after this load: the data file and the template were read (the
+// readme is for the help only).
+bool LetsApply(const LoadResult &loaded);
 
 // The text without its final line end: its last two bytes where both are line-end bytes (CR LF
 // and its kin), a last lone CR or LF otherwise. A text without one comes back whole, so no content

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tavrelpd/app_state.h"
+#include "tavrelpd/beside.h"
 #include "tavrelpd/file_descriptor.h"
 
 #include <optional>
@@ -17,7 +18,9 @@ namespace tavrelpd {
 // the next start in that folder puts the data file back from it.
 //
 // It lies in a folder of the user's own that nobody else may enter, mode 0600, under a name of
-// the data folder's device and inode; it is made whole under its name, or not at all.
+// the data folder's device and inode; it is made whole under its name, or not at all. It may be
+// made ahead of the first write, on a thread of its own, so that the first write waits for no more
+// than its record; a journal without a record undoes nothing, and the next start removes it.
 //
 // Its header (the folder, the start-up content's fingerprint, the data file's identity) carries a
 // check, the start-up content is checked against its fingerprint, and each write record carries
@@ -32,8 +35,10 @@ public:
         : folder_(folder), name_(std::move(name)), dataFolder_(std::move(dataFolder)),
           writes_(writes) {}
 
-    // On disk, before the write it records begins: the first makes the journal. Returns why
-    // not, in which case the write must not be made.
+    // Made now, beside the caller, its header and the start-up content on disk before Before.
+    void MakeAhead();
+    // On disk, before the write it records begins: the first makes the journal, where it was not
+    // made ahead. Returns why not, in which case the write must not be made.
     std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file) override;
     // Recorded, not synced: a journal that lost it still undoes the write, as it must.
     void After(bool written) override;
@@ -41,6 +46,12 @@ public:
     void Remove();
 
 private:
+    struct Made {
+        FileDescriptor file; // none where it could not be made
+        off_t length = 0;
+    };
+
+    void TakeMadeAhead();
     bool Append(const std::string &record);
 
     int folder_;
@@ -49,6 +60,7 @@ private:
     RunWrites &writes_;
     FileDescriptor file_;
     off_t length_ = 0;
+    std::optional<Beside<Made>> ahead_;
 };
 
 // A journal left by a run that did not end as it should.
