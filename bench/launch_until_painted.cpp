@@ -6,8 +6,8 @@
 // the DAMAGE extension, watched on every window as it is made: every program makes its window as
 // a child of the root, and a window manager only then puts it in a frame of its own.
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "program_windows.h"
+
 #include <X11/extensions/Xdamage.h>
 
 #include <chrono>
@@ -24,30 +24,10 @@
 
 namespace {
 
-pid_t OwnerOf(Display *display, Window window) {
-    const Atom pid = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char *value = nullptr;
-    pid_t owner = 0;
-    if (XGetWindowProperty(display, window, pid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &left, &value) == Success &&
-        value != nullptr && format == 32 && count == 1) {
-        owner = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(value));
-    }
-    if (value != nullptr) {
-        XFree(value);
-    }
-    return owner;
-}
-
-bool IsMapped(Display *display, Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) != 0 &&
-           attributes.map_state == IsViewable;
-}
+using bench::ChildrenOf;
+using bench::IgnoreError;
+using bench::IsMapped;
+using bench::OwnerOf;
 
 // Asks for a report when anything is first drawn into a new top-level window; the damage stays
 // with the window when a window manager frames it.
@@ -56,11 +36,6 @@ void WatchDrawing(Display *display, const XEvent &event) {
         !event.xcreatewindow.override_redirect) {
         XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
     }
-}
-
-// A window may be gone by the time it is watched or asked about; that is no failure here.
-int IgnoreError(Display *, XErrorEvent *) {
-    return 0;
 }
 
 bool IsFirstPaint(Display *display, const XEvent &event, int damageEvent, pid_t program) {
@@ -101,12 +76,6 @@ long KiBIn(pid_t process, const char *file, const std::string &field) {
         }
     }
     return 0;
-}
-
-std::vector<pid_t> ChildrenOf(pid_t program) {
-    std::ifstream listed("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
-                         "/children");
-    return {std::istream_iterator<pid_t>(listed), std::istream_iterator<pid_t>()};
 }
 
 // Peak resident memory counts the pages that a forked child shares with its parent twice; the

@@ -4,7 +4,7 @@
 tavrelpd_packages=(
     cmake g++ make pkgconf dpkg-dev
     qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev fonts-dejavu-core
-    libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev qt6-base-private-dev
+    libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev libxtst-dev qt6-base-private-dev
 )
 
 install_missing_packages() {

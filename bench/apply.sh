@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# An Apply end to end, beside the least it can cost: from the Return key's press (through XTEST,
+# as a keyboard's) to tavrel.dat renamed into place and the program's main thread free again,
+# for the program and for a bare line edit whose Return replaces the file by hand, durably
+# (bench/apply_baseline). Each run starts the program in a fresh copy of sample/ whose template
+# and data file are padded to the size asked, and times its first Apply and three later ones; the
+# two programs run in turn within each round, in the other order every second round, on one Xvfb
+# display and one session bus, each run's guardian waited for. Prints, for each size, the median
+# of the paired ratios with their range, for the first Apply and for the later ones. Build first
+# with tools/test.sh; then:
+#   bash bench/apply.sh [RUNS [SIZE...]]      (sizes in KiB; 1 and 16384 when none are given)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+install_missing_packages xvfb dbus-daemon
+
+runs=${1:-11}
+sizes=("${@:2}")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1 16384)
+build=$(realpath "${BUILD:-build}")
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+exec {told}<> <(:)
+Xvfb -displayfd "$told" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+read -r -t 10 -u "$told" number || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=:$number
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# One run in a fresh folder: the first Apply's milliseconds, then the later ones'.
+measure() {
+    local program=$1 kib=$2 folder="$work/run"
+    rm -rf "$folder" "$XDG_CONFIG_HOME" && cp -r sample "$folder"
+    if [ "$kib" -gt 1 ]; then
+        for file in TavrelPD.dat tavrel.dat; do
+            head -c "$(((kib << 10) - 200))" /dev/zero | tr '\0' x >> "$folder/$file"
+        done
+    fi
+    (cd "$folder" && "$build/bench/apply_until_idle" 3 "$program")
+}
+
+run_all() {
+    local kib=$1
+    : > "$work/base" && : > "$work/own"
+    for round in $(seq "$runs"); do
+        if [ $((round % 2)) -eq 1 ]; then
+            measure "$build/bench/apply_baseline" "$kib" >> "$work/base"
+            measure "$build/app/tavrelpd" "$kib" >> "$work/own"
+        else
+            measure "$build/app/tavrelpd" "$kib" >> "$work/own"
+            measure "$build/bench/apply_baseline" "$kib" >> "$work/base"
+        fi
+    done
+    paste -d' ' "$work/base" "$work/own" | awk -v kib="$kib" -v runs="$runs" '
+        function median(values, count,    sorted, i, j, t) {
+            for (i = 1; i <= count; i++) sorted[i] = values[i]
+            for (i = 2; i <= count; i++)
+                for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
+                    t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t
+                }
+            return (count % 2) ? sorted[(count + 1) / 2] : (sorted[count / 2] + sorted[count / 2 + 1]) / 2
+        }
+        function range(values, count,    i, low, high) {
+            low = high = values[1]
+            for (i = 2; i <= count; i++) { if (values[i] < low) low = values[i]; if (values[i] > high) high = values[i] }
+            return sprintf("%.2f-%.2f", low, high)
+        }
+        { n++; first[n] = $5 / $1; baseFirst[n] = $1; ownFirst[n] = $5
+          for (k = 2; k <= 4; k++) { m++; later[m] = $(k + 4) / $k; baseLater[m] = $k; ownLater[m] = $(k + 4) } }
+        END {
+            printf "%8d KiB  first  %7.2f ms against %7.2f ms: %5.2fx [%s]\n", kib, median(ownFirst, n),
+                median(baseFirst, n), median(first, n), range(first, n)
+            printf "%8s      later  %7.2f ms against %7.2f ms: %5.2fx [%s]\n", "", median(ownLater, m),
+                median(baseLater, m), median(later, m), range(later, m)
+        }'
+}
+
+echo "$runs runs each, paired; medians of the ratios to the replace by hand [their ranges]"
+export -f measure run_all
+export work runs build
+dbus-run-session -- bash -c "for kib in ${sizes[*]}; do run_all \$kib; done"

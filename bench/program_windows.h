@@ -1,0 +1,55 @@
+#pragma once
+
+// What the benchmarks that start a program on the X display ask of its windows and its processes.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace bench {
+
+// The process that says, in _NET_WM_PID, that it made the window; 0 where none says so.
+inline pid_t OwnerOf(Display *display, Window window) {
+    const Atom pid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *value = nullptr;
+    pid_t owner = 0;
+    if (XGetWindowProperty(display, window, pid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &left, &value) == Success &&
+        value != nullptr && format == 32 && count == 1) {
+        owner = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(value));
+    }
+    if (value != nullptr) {
+        XFree(value);
+    }
+    return owner;
+}
+
+inline bool IsMapped(Display *display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+// A window may be gone by the time it is watched or asked about; that is no failure here.
+inline int IgnoreError(Display *, XErrorEvent *) {
+    return 0;
+}
+
+// The processes the program started (its guardian), as the kernel lists them.
+inline std::vector<pid_t> ChildrenOf(pid_t program) {
+    std::ifstream listed("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
+                         "/children");
+    return {std::istream_iterator<pid_t>(listed), std::istream_iterator<pid_t>()};
+}
+
+} // namespace bench
