@@ -13,6 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 install_missing_packages xvfb dbus-daemon
+# Every run on one session bus of the benchmark's own, as a desktop's programs are.
+if [ -z "${TAVRELPD_BENCH_BUS:-}" ]; then
+    TAVRELPD_BENCH_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
 
 runs=${1:-11}
 sizes=("${@:2}")
@@ -78,6 +82,4 @@ run_all() {
 }
 
 echo "$runs runs each, paired; medians of the ratios to the replace by hand [their ranges]"
-export -f measure run_all
-export work runs build
-dbus-run-session -- bash -c "for kib in ${sizes[*]}; do run_all \$kib; done"
+for kib in "${sizes[@]}"; do run_all "$kib"; done

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -129,11 +128,6 @@ std::optional<double> TimedApply(Display *display, Window window, int watch) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void AwaitGone(pid_t process) {
-    while (::kill(process, 0) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 } // namespace
 
@@ -193,7 +187,7 @@ int main(int argc, char *argv[]) {
     int status = 0;
     ::waitpid(program, &status, 0);
     for (const pid_t guardian : guardians) {
-        AwaitGone(guardian);
+        bench::AwaitGone(guardian);
     }
     XCloseDisplay(display);
     if (!timed) {

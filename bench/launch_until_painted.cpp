@@ -1,10 +1,11 @@
 // Starts a program on the current X display and prints three figures: the milliseconds from its
 // start until it first draws into a mapped top-level window of its own, and the memory in KiB of
 // the program and of its children (the guardian) just then: the peak of each, and what they hold
-// together. It then ends the program with SIGTERM. Only a window whose _NET_WM_PID names the
-// program counts, so that no other client of the display is timed. The drawing is seen through
-// the DAMAGE extension, watched on every window as it is made: every program makes its window as
-// a child of the root, and a window manager only then puts it in a frame of its own.
+// together. It then ends the program with SIGTERM and waits for its guardian to end as well. Only
+// a window whose _NET_WM_PID names the program counts, so that no other client of the display is
+// timed. The drawing is seen through the DAMAGE extension, watched on every window as it is made:
+// every program makes its window as a child of the root, and a window manager only then puts it
+// in a frame of its own.
 
 #include "program_windows.h"
 
@@ -128,9 +129,14 @@ int main(int argc, char *argv[]) {
         WaitForFirstPaint(display, damageEvent, program, start + std::chrono::seconds(30));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const Memory memory = MemoryOf(program);
+    const std::vector<pid_t> guardians = ChildrenOf(program);
     ::kill(program, SIGTERM);
     int status = 0;
     ::waitpid(program, &status, 0);
+    // The next run meets no guardian still at work.
+    for (const pid_t guardian : guardians) {
+        bench::AwaitGone(guardian);
+    }
     XCloseDisplay(display);
     if (!painted) {
         std::fprintf(stderr, "the program drew into no window\n");

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -50,6 +52,13 @@ inline std::vector<pid_t> ChildrenOf(pid_t program) {
     std::ifstream listed("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
                          "/children");
     return {std::istream_iterator<pid_t>(listed), std::istream_iterator<pid_t>()};
+}
+
+// Waits for a process that is not the caller's child to end.
+inline void AwaitGone(pid_t process) {
+    while (::kill(process, 0) == 0) {
+        ::usleep(5000);
+    }
 }
 
 } // namespace bench

@@ -2,7 +2,8 @@
 # Start-up cost of the program beside a bare Qt window of the same size and widgets: the time from
 # the start of the process until it first draws into its own window, and the memory of the program
 # and its guardian, over several runs on an Xvfb display of its own, each run in a scratch copy of
-# sample/. Build first with tools/test.sh; then:
+# sample/, the baseline reading the same three files first; each run's guardian is waited for
+# before the next run. Build first with tools/test.sh; then:
 #   bash bench/startup.sh [RUNS [PROGRAM...]]
 # WM=openbox runs them under that window manager; TEMPLATE_MB=200 gives the folder's template that
 # many megabytes more, for what a large template costs the program and its guardian. The programs
@@ -13,7 +14,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing_packages xvfb ${WM:-}
+install_missing_packages xvfb dbus-daemon ${WM:-}
+# Every run on one session bus of the benchmark's own, as a desktop's programs are.
+if [ -z "${TAVRELPD_BENCH_BUS:-}" ]; then
+    TAVRELPD_BENCH_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
 
 runs=${1:-15}
 build=$(realpath "${BUILD:-build}")

@@ -1,9 +1,10 @@
 // The least a window like ours costs to open: a bare Qt window of the same size with the same
 // widgets in the same places (a line edit with a small label in it, three buttons, four labels,
-// one of them in 12 points, and three pictures of the same sizes), to set the program's start-up
-// time and memory against.
+// one of them in 12 points, and three pictures of the same sizes), that reads the same three
+// files of the folder it starts in first, to set the program's start-up time and memory against.
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -28,6 +29,12 @@ void AddPicture(QWidget &window, const QRect &place) {
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
+    // Kept for the run, as the program keeps them.
+    QList<QByteArray> files;
+    for (const char *name : {"tavrel.dat", "TavrelPD.dat", "TavrelPD.txt"}) {
+        QFile file(QString::fromLatin1(name));
+        files << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
     QWidget window;
     window.setFixedSize(338, 141);
     window.setWindowTitle(QStringLiteral("Baseline"));
