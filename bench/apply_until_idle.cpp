@@ -128,7 +128,6 @@ std::optional<double> TimedApply(Display *display, Window window, int watch) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-
 } // namespace
 
 int main(int argc, char *argv[]) {

@@ -40,7 +40,7 @@ bool Supports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t atom) 
 
 // The frame that an X11 window manager said, in _NET_FRAME_EXTENTS, it will put around a window
 // not yet shown: left, right, top and bottom, in device pixels; none where it has not said yet.
-std::optional<QMargins> ToldFrameExtents(QWidget &window) {
+std::optional<QMargins> ToldFrameExtents(const QWidget &window) {
     xcb_connection_t *connection = X11Connection();
     if (connection == nullptr) {
         return std::nullopt;
@@ -59,6 +59,12 @@ std::optional<QMargins> ToldFrameExtents(QWidget &window) {
     }
     std::free(reply);
     return margins;
+}
+
+QMargins InLogicalPixels(const QMargins &device, const QWidget &window) {
+    const qreal scale = window.devicePixelRatioF();
+    return QMargins(qRound(device.left() / scale), qRound(device.top() / scale),
+                    qRound(device.right() / scale), qRound(device.bottom() / scale));
 }
 
 // The frame extents once told: at once for a window that asked well before its showing, within
@@ -81,10 +87,7 @@ QMargins AwaitFrameExtents(QWidget &window) {
 // The margins of a window's frame in device-independent pixels, as the window manager said it
 // will put them around the window, for Qt knows them only once the window is framed.
 QMargins ExpectedFrameMargins(QWidget &window) {
-    const QMargins device = AwaitFrameExtents(window);
-    const qreal scale = window.devicePixelRatioF();
-    return QMargins(qRound(device.left() / scale), qRound(device.top() / scale),
-                    qRound(device.right() / scale), qRound(device.bottom() / scale));
+    return InLogicalPixels(AwaitFrameExtents(window), window);
 }
 
 // A window is a frame to a screen reader, named by its caption, not a filler.
@@ -96,22 +99,33 @@ QAccessibleInterface *AccessibleWindow(const QString &, QObject *object) {
     return nullptr;
 }
 
-// The frame of a window already framed, as the window manager drew it; none before.
+// The frame of a window already framed, as the window manager drew it; none before. Where the
+// window manager says it of a window shown, that is the measure: Qt may have measured the frame
+// before a window manager that frames late had framed the window, and keep that measure.
 QMargins RealFrameMargins(const QWidget &window) {
+    if (window.isVisible()) {
+        if (const std::optional<QMargins> told = ToldFrameExtents(window)) {
+            return InLogicalPixels(*told, window);
+        }
+    }
     const QWindow *handle = window.windowHandle();
     return handle != nullptr ? handle->frameMargins() : QMargins();
 }
 
-// Once a window is framed, Qt places its frame where it is moved; before, Qt knows no frame and
-// places the window itself there, so the frame to come is allowed for by hand: as the window
-// manager said it will be, or, where it has not said, as the frame of `like`, a window it framed
-// already, is.
+// A window's frame on the screen, as drawn, or the window itself where it has none yet.
+QRect FrameOf(const QWidget &window) {
+    return window.geometry().marginsAdded(RealFrameMargins(window));
+}
+
+// The frame a window has, or the one to come for a window not yet framed: as the window manager
+// said it will be, or, where it has not said, as the frame of `like`, a window it framed already,
+// is. The window is placed by its own geometry, within the frame, so that Qt's own measure of a
+// frame, which a window manager that frames late leaves behind, plays no part.
 class Frame {
 public:
     explicit Frame(QWidget &window, const QWidget *like = nullptr) : window_(window) {
         margins_ = RealFrameMargins(window);
-        framed_ = !margins_.isNull();
-        if (!framed_) {
+        if (margins_.isNull()) {
             margins_ = ExpectedFrameMargins(window);
         }
         if (margins_.isNull() && like != nullptr) {
@@ -120,12 +134,12 @@ public:
     }
     QSize Size() const { return QRect(QPoint(), window_.size()).marginsAdded(margins_).size(); }
     void MoveTo(QPoint topLeft) {
-        window_.move(framed_ ? topLeft : topLeft + QPoint(margins_.left(), margins_.top()));
+        window_.setGeometry(
+            QRect(topLeft + QPoint(margins_.left(), margins_.top()), window_.size()));
     }
 
 private:
     QWidget &window_;
-    bool framed_ = false;
     QMargins margins_;
 };
 
@@ -191,7 +205,7 @@ void PlaceBeside(QWidget &window, const QWidget &owner) {
         return;
     }
     const QRect room = screen->availableGeometry();
-    const QRect by = owner.frameGeometry();
+    const QRect by = FrameOf(owner);
     Frame frame(window, &owner);
     const QSize size = frame.Size();
     for (const QPoint place : {QPoint(by.right() + 1, by.top()), QPoint(by.left(), by.bottom() + 1),
@@ -221,7 +235,7 @@ void PlaceBesideOnceFramed(QWidget &window, const QWidget &owner) {
                          }
                          look->deleteLater();
                          look->stop();
-                         if (window.frameGeometry().intersects(owner.frameGeometry())) {
+                         if (FrameOf(window).intersects(FrameOf(owner))) {
                              PlaceBeside(window, owner);
                          }
                      });
@@ -230,7 +244,7 @@ void PlaceBesideOnceFramed(QWidget &window, const QWidget &owner) {
 
 QPoint PlaceUnder(const QWidget &control, QSize size) {
     const QWidget &window = *control.window();
-    const QRect frame = window.frameGeometry();
+    const QRect frame = FrameOf(window);
     const QRect screen = window.screen()->availableGeometry();
     int y = frame.bottom() + 1;
     if (y + size.height() > screen.bottom() + 1) {

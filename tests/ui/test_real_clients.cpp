@@ -36,8 +36,11 @@ private:
     std::unique_ptr<testing::ScratchDirectory> scratch_;
     std::unique_ptr<testing::XServer> server_;
     QProcess windowManager_;
-    // Rows tagged so run on the bare X server, where the program is the only client.
+    // Rows tagged so run on the bare X server, where the program is the only client, or under a
+    // window manager that tells each window's frame only a while after it framed it, as KWin does
+    // under Xwayland (a stand-in of the test's own); all others under openbox.
     static constexpr const char *kBareX = "bare X";
+    static constexpr const char *kLateFrames = "frames told late";
     bool withWindowManager_ = true;
     QProcess program_;
     QProcessEnvironment environment_;
@@ -112,6 +115,14 @@ private:
         return frame;
     }
 
+    // Whether the window manager has told the window's frame.
+    bool Framed(const QString &window) const {
+        return Client(QStringLiteral("xprop"),
+                      {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")})
+            .value_or(QByteArray())
+            .contains(" = ");
+    }
+
     // The top-level windows from the bottom of the stack to its top.
     QStringList Stacking() const {
         const QString told = QString::fromLatin1(
@@ -182,12 +193,18 @@ private slots:
         if (!withWindowManager_) {
             return;
         }
+        const bool lateFrames = qstrcmp(QTest::currentDataTag(), kLateFrames) == 0;
         windowManager_.setProcessEnvironment(environment_);
         windowManager_.setStandardErrorFile(QProcess::nullDevice());
-        windowManager_.start(QStringLiteral("openbox"), {});
-        QVERIFY2(windowManager_.waitForStarted(), "openbox does not start");
+        if (lateFrames) {
+            windowManager_.start(QStringLiteral("/usr/bin/python3"),
+                                 {QStringLiteral(LATE_FRAMES_WM)});
+        } else {
+            windowManager_.start(QStringLiteral("openbox"), {});
+        }
+        QVERIFY2(windowManager_.waitForStarted(), "the window manager does not start");
         testing::StartedProcesses::Add(static_cast<pid_t>(windowManager_.processId()));
-        // Openbox is there once it names itself on the root window.
+        // A window manager is there once it names itself on the root window.
         QVERIFY(testing::Eventually(
             [this] {
                 return Client(QStringLiteral("xprop"),
@@ -245,17 +262,19 @@ private slots:
     // The help window opens beside the main window, wholly on the screen; either window comes
     // to the front when the user brings it there, and the logo stays in reach for its data view.
     // So it does under a window manager that tells no frame ahead of the window's mapping (as
-    // openbox does, asked; KWin tells it late): the main window's frame is the measure, and the
-    // window is placed anew once framed where it came over the main one.
+    // openbox does, asked), and under one that tells it late, as KWin does, and with a frame of
+    // other sizes than openbox's: the main window's frame is the measure, and the window is placed
+    // anew once framed where it came over the main one.
     void theHelpWindowUnderAWindowManager_data() {
         QTest::addColumn<bool>("framesToldAhead");
         QTest::newRow("frames told ahead") << true;
         QTest::newRow("frames told only once drawn") << false;
+        QTest::newRow(kLateFrames) << false;
     }
 
     void theHelpWindowUnderAWindowManager() {
         QFETCH(bool, framesToldAhead);
-        if (!framesToldAhead) {
+        if (!framesToldAhead && qstrcmp(QTest::currentDataTag(), kLateFrames) != 0) {
             // The window manager's list of what it supports, without the request for frames.
             QVERIFY(
                 Client(QStringLiteral("/usr/bin/python3"),
@@ -275,8 +294,12 @@ private slots:
         Xdotool({QStringLiteral("key"), QStringLiteral("F1")});
         const QString help = Window(QStringLiteral("^Tavrel Program Description Quick Help$"));
         QVERIFY(!help.isEmpty());
+        // Judged once the window manager has told both frames: before, a frame is not known.
         QVERIFY(testing::Eventually(
-            [&] { return !Frame(help).intersects(Frame(main)) && Screen().contains(Frame(help)); },
+            [&] {
+                return Framed(help) && Framed(main) && !Frame(help).intersects(Frame(main)) &&
+                       Screen().contains(Frame(help));
+            },
             kWaitMs));
         QVERIFY(Client(QStringLiteral("xprop"),
                        {QStringLiteral("-id"), help, QStringLiteral("_NET_WM_STATE")})
