@@ -429,6 +429,8 @@ private slots:
     // and an end that cannot put the file back.
     void orcaSpeaksTheOutcomes() {
         const fs::path spoken = Root() / "spoken";
+        const fs::path orcaLog = Root() / "orca-log";
+        environment_.insert(QStringLiteral("TAVRELPD_ORCA_DEBUG"), Path(orcaLog));
         Start({QStringLiteral(WITH_ORCA), Path(spoken)});
         const QString main = Window(kMainWindow);
         const auto said = [&] { return QByteArray::fromStdString(ReadBytes(spoken)); };
@@ -439,38 +441,45 @@ private slots:
             qWarning().noquote() << "Orca said:\n" << said();
             return false;
         };
-        // Orca stops speaking at each key it is told of, and a busy Orca is told of keys late: each
-        // key whose answer is listened for comes once it has caught up, as at a person's pace.
-        const auto caughtUp = [&] {
-            QByteArray before;
-            while (testing::Eventually([&] { return said() != before; }, 1000)) {
-                before = said();
-            }
+        // Orca stops speaking at each key it is told of, and a busy Orca is told of keys late: a
+        // key whose answer is listened for comes once Orca has taken the keys before it, as its
+        // own log of the keys it has taken says (the modifiers held with them too; of a key that
+        // the program takes as a shortcut, Orca is told of the modifier alone).
+        const auto taken = [&](const QByteArray &key = {}) {
+            return QByteArray::fromStdString(ReadBytes(orcaLog))
+                .count("^^^^^ PROCESS ATSPI_KEY_PRESSED_EVENT: " +
+                       (key.isEmpty() ? QByteArray() : "'" + key + "'"));
         };
-        const auto press = [&](const QString &keys) {
-            caughtUp();
+        const auto takes = [&](qsizetype count, const QByteArray &key = {}) {
+            return testing::Eventually([&] { return taken(key) >= count; }, kWaitMs);
+        };
+        const auto press = [&](const QString &keys, qsizetype presses) {
+            const qsizetype before = taken();
             Xdotool({QStringLiteral("key"), keys});
+            return takes(before + presses);
         };
         Type(main, QString(16, QLatin1Char('W')));
-        caughtUp();
+        QVERIFY(takes(16, "W"));
         // The reading is told as it crosses a line, not at each key: at most once, as the sample
         // text gave way to the first W (a busy Orca may cut that one short with the next key).
         QVERIFY2(said().count("of 100 width units") <= 1, said().constData());
         Xdotool({QStringLiteral("type"), QStringLiteral("W")}); // this one crosses the line
         QVERIFY(heard("102 of 100 width units: too wide."));
-        press(QStringLiteral("Return"));
+        QVERIFY(press(QStringLiteral("Return"), 1));
         QVERIFY(heard("Description too long"));
         QVERIFY(heard("Not applied: the description is wider than 100 units"));
+        const qsizetype typedO = taken("o");
         Type(main, QStringLiteral("Hello"));
-        press(QStringLiteral("Return"));
+        QVERIFY(takes(typedO + 1, "o"));
+        QVERIFY(press(QStringLiteral("Return"), 1));
         QVERIFY(heard("Applied: Tavrel's next program carries the description."));
         QCOMPARE(DataFile(), AppliedData("Hello"));
-        press(QStringLiteral("ctrl+p"));
+        QVERIFY(press(QStringLiteral("ctrl+p"), 1));
         QVERIFY(heard("Calculator preview: fits"));
         // An end that cannot put the file back keeps the window, and says so.
         fs::remove(Folder() / "tavrel.dat");
         fs::create_directory(Folder() / "tavrel.dat");
-        press(QStringLiteral("ctrl+q"));
+        QVERIFY(press(QStringLiteral("ctrl+q"), 1));
         QVERIFY(heard("Cannot write 'tavrel.dat'"));
         Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}); // saves it elsewhere, and ends
         QVERIFY(program_.waitForFinished(kWaitMs));
