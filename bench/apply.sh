@@ -13,25 +13,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 install_missing_packages xvfb dbus-daemon
-# Every run on one session bus of the benchmark's own, as a desktop's programs are.
-if [ -z "${TAVRELPD_BENCH_BUS:-}" ]; then
-    TAVRELPD_BENCH_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+source bench/display.sh
+source bench/figures.sh
 
 runs=${1:-11}
 sizes=("${@:2}")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1 16384)
 build=$(realpath "${BUILD:-build}")
-work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-
-exec {told}<> <(:)
-Xvfb -displayfd "$told" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -t 10 -u "$told" number || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$number
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 
 # One run in a fresh folder: the first Apply's milliseconds, then the later ones'.
 measure() {
@@ -57,20 +46,7 @@ run_all() {
             measure "$build/bench/apply_baseline" "$kib" >> "$work/base"
         fi
     done
-    paste -d' ' "$work/base" "$work/own" | awk -v kib="$kib" -v runs="$runs" '
-        function median(values, count,    sorted, i, j, t) {
-            for (i = 1; i <= count; i++) sorted[i] = values[i]
-            for (i = 2; i <= count; i++)
-                for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
-                    t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t
-                }
-            return (count % 2) ? sorted[(count + 1) / 2] : (sorted[count / 2] + sorted[count / 2 + 1]) / 2
-        }
-        function range(values, count,    i, low, high) {
-            low = high = values[1]
-            for (i = 2; i <= count; i++) { if (values[i] < low) low = values[i]; if (values[i] > high) high = values[i] }
-            return sprintf("%.2f-%.2f", low, high)
-        }
+    paste -d' ' "$work/base" "$work/own" | awk -v kib="$kib" "$figures_awk"'
         { n++; first[n] = $5 / $1; baseFirst[n] = $1; ownFirst[n] = $5
           for (k = 2; k <= 4; k++) { m++; later[m] = $(k + 4) / $k; baseLater[m] = $k; ownLater[m] = $(k + 4) } }
         END {

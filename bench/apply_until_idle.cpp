@@ -177,17 +177,13 @@ int main(int argc, char *argv[]) {
         }
     }
     std::printf("\n");
-    const std::vector<pid_t> guardians = bench::ChildrenOf(program);
-    if (window) {
-        Close(display, *window);
-    } else {
-        ::kill(program, SIGTERM);
-    }
-    int status = 0;
-    ::waitpid(program, &status, 0);
-    for (const pid_t guardian : guardians) {
-        bench::AwaitGone(guardian);
-    }
+    bench::EndAndAwaitAll(program, [&] {
+        if (window) {
+            Close(display, *window);
+        } else {
+            ::kill(program, SIGTERM);
+        }
+    });
     XCloseDisplay(display);
     if (!timed) {
         std::fprintf(stderr, "the program's Applies could not be timed\n");

@@ -129,14 +129,7 @@ int main(int argc, char *argv[]) {
         WaitForFirstPaint(display, damageEvent, program, start + std::chrono::seconds(30));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const Memory memory = MemoryOf(program);
-    const std::vector<pid_t> guardians = ChildrenOf(program);
-    ::kill(program, SIGTERM);
-    int status = 0;
-    ::waitpid(program, &status, 0);
-    // The next run meets no guardian still at work.
-    for (const pid_t guardian : guardians) {
-        bench::AwaitGone(guardian);
-    }
+    bench::EndAndAwaitAll(program, [program] { ::kill(program, SIGTERM); });
     XCloseDisplay(display);
     if (!painted) {
         std::fprintf(stderr, "the program drew into no window\n");

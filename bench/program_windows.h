@@ -12,6 +12,7 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace bench {
@@ -58,6 +59,18 @@ inline std::vector<pid_t> ChildrenOf(pid_t program) {
 inline void AwaitGone(pid_t process) {
     while (::kill(process, 0) == 0) {
         ::usleep(5000);
+    }
+}
+
+// Ends the program as `end` does, then waits for it and for the processes it started (its
+// guardian) to be gone, so that the next run meets none of them still at work.
+template <typename End> void EndAndAwaitAll(pid_t program, End end) {
+    const std::vector<pid_t> started = ChildrenOf(program);
+    end();
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    for (const pid_t child : started) {
+        AwaitGone(child);
     }
 }
 

@@ -15,30 +15,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 install_missing_packages xvfb dbus-daemon ${WM:-}
-# Every run on one session bus of the benchmark's own, as a desktop's programs are.
-if [ -z "${TAVRELPD_BENCH_BUS:-}" ]; then
-    TAVRELPD_BENCH_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+manager=
+source bench/display.sh
+source bench/figures.sh
 
 runs=${1:-15}
 build=$(realpath "${BUILD:-build}")
-work=$(mktemp -d)
-manager=
-trap 'kill "$xvfb" $manager 2>/dev/null || true; rm -rf "$work"' EXIT
-
-# The server picks a free display itself and tells its number once it listens.
-exec {told}<> <(:)
-Xvfb -displayfd "$told" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -t 10 -u "$told" number || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$number
 if [ -n "${WM:-}" ]; then
     "$WM" > "$work/wm.log" 2>&1 &
     manager=$!
     sleep 1
 fi
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # One run: prints milliseconds to the first drawing, the peak memory of the program and of its
 # guardian, and the memory they hold together (each page once), in KiB.
@@ -72,15 +59,7 @@ printf '%d runs each%s%s\n%-34s %9s %9s %17s %11s %11s %11s %11s %8s\n' "$runs" 
     "${WM:+, under $WM}" "${TEMPLATE_MB:+, a template of $TEMPLATE_MB MB more}" "" "median" "mean" \
     "range (ms)" "x baseline" "peak (MiB)" "guardian" "together" "+ MiB"
 for index in "${!programs[@]}"; do
-    paste -d' ' "$work/0" "$work/$index" | awk -v name="${programs[$index]#"$PWD/"}" '
-        function median(values, count,    sorted, i, j, t) {
-            for (i = 1; i <= count; i++) sorted[i] = values[i]
-            for (i = 2; i <= count; i++)
-                for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
-                    t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t
-                }
-            return (count % 2) ? sorted[(count + 1) / 2] : (sorted[count / 2] + sorted[count / 2 + 1]) / 2
-        }
+    paste -d' ' "$work/0" "$work/$index" | awk -v name="${programs[$index]#"$PWD/"}" "$figures_awk"'
         { n++; ms[n] = $5; ratio[n] = $5 / $1; kib[n] = $6; guard[n] = $7; all[n] = $8
           baseall[n] = $4; sum += $5
           if (n == 1 || $5 < low) low = $5
