@@ -6,17 +6,15 @@
 
 namespace tavrelpd {
 
-// The memory of a large text: mapped whole, in huge pages where the system has them.
+// The memory of a large text: mapped whole, of its own.
 void *MapLargeText(std::size_t bytes);
 void UnmapLargeText(void *memory, std::size_t bytes);
 // Whether child processes forked from now on get that memory.
 void LargeTextForChildren(const void *memory, std::size_t bytes, bool theirs);
 
-// Memory for data texts. A large text is built in memory of its own, asked for in huge pages:
-// building a text of many megabytes is then a copy, not a fault for every 4 KB page it touches,
-// and giving it back is one call; it can be kept from a child process made meanwhile (the
-// guardian, which needs only the start-up content, and is counted by what it has mapped). Smaller
-// texts come from the usual heap.
+// Memory for data texts. A large text is built in memory of its own: giving it back is one call,
+// and it can be kept from a child process made meanwhile (the guardian, which needs only the
+// start-up content, and is counted by what it has mapped). Smaller texts come from the usual heap.
 template <typename T> class TextAllocator {
 public:
     using value_type = T;
@@ -53,7 +51,7 @@ public:
     friend bool operator==(const TextAllocator &, const TextAllocator &) { return true; }
 
 private:
-    static constexpr std::size_t kLarge = std::size_t{2} << 20; // a huge page
+    static constexpr std::size_t kLarge = std::size_t{2} << 20;
 };
 
 // The bytes of a data text.
