@@ -1,13 +1,17 @@
 // What a keystroke costs in the description box, for descriptions of 10 to 1,000 characters: a
-// bare line edit (the anchor), the box with its width meter, and the box with the meter and the
-// calculator preview open. Each iteration is a real key event, a character typed or taken back
-// by Backspace in turn, sent to the box as the window system's would be, and the box (and the
-// preview) drawn anew, offscreen. Prints Google Benchmark's figures, then each against the bare
-// line edit.
+// bare line edit (the anchor), the box with its width meter, the box with the meter and the
+// calculator preview open, and the box of the program's own main window, opened on a folder of
+// Tavrel's files as the program opens it (meter, recent descriptions and all). Each iteration is a
+// real key event, a character typed or taken back by Backspace in turn, sent to the box as the
+// window system's would be, and the box (and the preview) drawn anew, offscreen. Prints Google
+// Benchmark's figures, then each against the bare line edit.
 
 #include "description_text.h"
+#include "frm_tavrelpd.h"
 #include "shell_preview.h"
 #include "width_meter.h"
+
+#include "window_test.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +80,27 @@ void Typing(benchmark::State &state, Readings readings) {
     state.counters["length"] = static_cast<double>(box->text().size());
 }
 
+// The same keystrokes in the main window's own box, the window opened on a scratch folder of
+// Tavrel's files; the box drawn anew as above.
+void MainWindow(benchmark::State &state) {
+    testing::WindowFixture fixture;
+    fixture.SetUp();
+    frmTavrelPD &window = fixture.Open();
+    QLineEdit &box = *fixture.Box();
+    box.setText(QString(state.range(0) - 1, QLatin1Char('a')));
+    box.setFocus();
+    box.end(false);
+    QImage boxImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+    int keystroke = 0;
+    for (auto _ : state) {
+        Keystroke(box, ++keystroke);
+        Draw(box, boxImage);
+    }
+    state.counters["length"] = static_cast<double>(box.text().size());
+    window.hide();
+    fixture.TearDown();
+}
+
 void BareLineEdit(benchmark::State &state) {
     Typing(state, Readings::None);
 }
@@ -89,6 +114,7 @@ void MeterAndPreview(benchmark::State &state) {
 BENCHMARK(BareLineEdit)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Meter)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MeterAndPreview)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MainWindow)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond);
 
 // Each figure against the bare line edit's of the same length: medians, and means beside them
 // where there are repetitions.
@@ -107,7 +133,7 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-28s %14s %10s\n", "keystroke", "x bare edit", "(means)");
-        for (const char *family : {"Meter", "MeterAndPreview"}) {
+        for (const char *family : {"Meter", "MeterAndPreview", "MainWindow"}) {
             for (const char *length : {"10", "100", "1000"}) {
                 const std::string name = std::string(family) + "/" + length;
                 const std::string bare = std::string("BareLineEdit/") + length;

@@ -175,9 +175,12 @@ void frmTavrelPD::CreateControls() {
     connect(txtNewDscrptn_, &QLineEdit::textChanged, this, &frmTavrelPD::ShowPreview);
     // At once: a button's animated click would apply only a tenth of a second later.
     connect(txtNewDscrptn_, &QLineEdit::returnPressed, bttnApply_, &QPushButton::click);
+    // The tip is made anew only where an outcome's reason leaves it, not at every key.
     connect(txtNewDscrptn_, &QLineEdit::textEdited, this, [this] {
-        outcomeTip_.clear();
-        ShowBoxTip();
+        if (!outcomeTip_.isEmpty()) {
+            outcomeTip_.clear();
+            ShowBoxTip();
+        }
     });
     txtNewDscrptn_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtNewDscrptn_, &QLineEdit::customContextMenuRequested, this,
