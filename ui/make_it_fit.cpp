@@ -65,19 +65,16 @@ QString ChangeWords(const QString &from, const QString &to) {
 
 FittedDescription MadeToFit(const QString &text) {
     FittedDescription fitted;
-    bool typedSpacesRunTogether = false;
-    const auto append = [&](const QString &part, bool typed) {
+    const auto append = [&](const QString &part) {
         for (const QChar unit : part) {
-            if (unit == QLatin1Char(' ') && fitted.text.endsWith(QLatin1Char(' '))) {
-                typedSpacesRunTogether = typedSpacesRunTogether || typed;
-            } else {
+            if (unit != QLatin1Char(' ') || !fitted.text.endsWith(QLatin1Char(' '))) {
                 fitted.text += unit;
             }
         }
     };
     for (const char32_t character : text.toUcs4()) {
         if (Shown(character)) {
-            append(QString::fromUcs4(&character, 1), true);
+            append(QString::fromUcs4(&character, 1));
             continue;
         }
         const QString likeness = Likeness(character);
@@ -85,7 +82,7 @@ FittedDescription MadeToFit(const QString &text) {
         if (!fitted.changes.contains(change)) {
             fitted.changes << change;
         }
-        append(likeness, false);
+        append(likeness);
     }
     // A replaced mark at an end separates nothing.
     if (fitted.text.startsWith(QLatin1Char(' ')) && !text.startsWith(QLatin1Char(' '))) {
@@ -94,7 +91,9 @@ FittedDescription MadeToFit(const QString &text) {
     if (fitted.text.endsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char(' '))) {
         fitted.text.chop(1);
     }
-    if (typedSpacesRunTogether) {
+    // Said only of spaces typed one after another: a typed space beside a replaced mark goes
+    // without a word, as part of that mark's change.
+    if (text.contains(QStringLiteral("  "))) {
         fitted.changes << tr("runs of spaces made one");
     }
     return fitted;

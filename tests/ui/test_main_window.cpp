@@ -955,6 +955,9 @@ private slots:
         for (const QString &change : said) {
             QVERIFY2(told.contains(change), qPrintable(told));
         }
+        // Spaces beside a replaced mark are part of its change, not a run the user typed.
+        QCOMPARE(told.contains(QStringLiteral("runs of spaces")),
+                 said.contains(QStringLiteral("runs of spaces made one")));
         QCOMPARE(fixture_.In<QLabel>("lblWidthMeter")->text(),
                  said.isEmpty() ? QStringLiteral("nothing to fit") : QStringLiteral("made to fit"));
     }
