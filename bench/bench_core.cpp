@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -263,31 +264,39 @@ void RegisterBenchmarks() {
         ->Unit(benchmark::kMillisecond);
 }
 
-// The usual console table, then every figure set against its baseline of the same size: the
-// ratio of the medians and of the means, where there are repetitions, for a few slow runs show in
-// the mean alone.
+// The usual console table, then every figure set against its baseline of the same size, paired:
+// each repetition against the baseline's repetition of the same number, which random interleaving
+// runs in the same round, and the median of those ratios with their range.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // The table shows the repetitions' aggregates only, where there are some; the repetitions
+    // themselves are kept for their pairs, so do not pass --benchmark_report_aggregates_only.
     void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run &run : runs) {
-            if (run.aggregate_name == "mean") {
-                means_[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (!run.aggregate_name.empty() || run.repetitions <= 1) {
+                shown.push_back(run);
             }
-            if (!run.aggregate_name.empty() && run.aggregate_name != "median") {
+        }
+        ConsoleReporter::ReportRuns(shown);
+        for (const Run &run : runs) {
+            if (!run.aggregate_name.empty()) {
                 continue;
             }
             const std::string name = run.run_name.str();
             if (times_.count(name) == 0) {
                 order_.push_back(name);
             }
-            times_[name] = run.GetAdjustedRealTime();
+            std::vector<double> &times = times_[name];
+            const auto repetition = static_cast<std::size_t>(run.repetition_index);
+            times.resize(std::max(times.size(), repetition + 1));
+            times[repetition] = run.GetAdjustedRealTime();
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-28s %12s %12s\n", "benchmark", "x baseline", "(means)");
+        std::printf("\n%-28s %12s %18s\n", "benchmark", "x baseline", "(range, paired)");
         for (const std::string &name : order_) {
             const std::size_t slash = name.find('/');
             if (slash == std::string::npos) {
@@ -302,19 +311,32 @@ public:
                                                            : family + "Baseline") +
                 name.substr(slash);
             if (const auto found = times_.find(baseline); found != times_.end()) {
-                std::printf("%-28s %12.2f", name.c_str(), times_[name] / found->second);
-                if (means_.count(name) != 0 && means_.count(baseline) != 0) {
-                    std::printf(" %12.2f", means_[name] / means_[baseline]);
-                }
-                std::printf("\n");
+                PrintPaired(name, times_[name], found->second);
             }
         }
     }
 
 private:
+    static void PrintPaired(const std::string &name, const std::vector<double> &own,
+                            const std::vector<double> &baseline) {
+        std::vector<double> ratios;
+        for (std::size_t repetition = 0; repetition < std::min(own.size(), baseline.size());
+             ++repetition) {
+            ratios.push_back(own[repetition] / baseline[repetition]);
+        }
+        if (ratios.empty()) {
+            return;
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t middle = ratios.size() / 2;
+        const double median =
+            ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+        std::printf("%-28s %12.2f %8.2f-%-8.2f\n", name.c_str(), median, ratios.front(),
+                    ratios.back());
+    }
+
     std::vector<std::string> order_;
-    std::map<std::string, double> times_;
-    std::map<std::string, double> means_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 } // namespace
