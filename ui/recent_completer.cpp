@@ -44,6 +44,9 @@ RecentCompleter::RecentCompleter(QLineEdit &box)
     completer_->setMaxVisibleItems(RecentDescriptions::kKept + 1);
     box_.setCompleter(completer_);
     box_.installEventFilter(this);
+    // The list's own changes of the box's text are no edits.
+    connect(&box_, &QLineEdit::textEdited, this,
+            [this](const QString &typed) { beforeTheList_ = typed; });
     // Seen before the completer's own filter, which would take them.
     completer_->popup()->installEventFilter(this);
 }
@@ -74,9 +77,21 @@ bool RecentCompleter::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::KeyPress:
         return watched == &list ? ListKeyPressed(*static_cast<QKeyEvent *>(event))
                                 : BoxKeyPressed(*static_cast<QKeyEvent *>(event));
+    case QEvent::ShortcutOverride:
+        // The window's own Escape (which closes the preview or the help) waits while the list
+        // is open: Escape is the list's then.
+        if (list.isVisible() && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return true;
+        }
+        return false;
     case QEvent::MouseButtonPress:
         return watched == &list && ListPressedOutside(*static_cast<QMouseEvent *>(event));
     case QEvent::Show:
+        if (watched == &list) {
+            beforeTheList_ = box_.text();
+        }
+        [[fallthrough]];
     case QEvent::Move:
     case QEvent::Resize:
         // The completer places the list under the box at each key; it goes below the window.
@@ -100,8 +115,15 @@ bool RecentCompleter::BoxKeyPressed(const QKeyEvent &key) {
 
 // Enter applies what the box holds, the description picked in the list: the list closes first,
 // so that the box takes the key as its own, and the list's change of the box's text is not undone
-// as the list goes.
+// as the list goes. Escape closes the list and takes back what it put in the box.
 bool RecentCompleter::ListKeyPressed(QKeyEvent &key) {
+    if (key.matches(QKeySequence::Cancel)) {
+        completer_->popup()->hide();
+        if (box_.text() != beforeTheList_) {
+            box_.setText(beforeTheList_);
+        }
+        return true;
+    }
     if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) {
         return false;
     }

@@ -15,8 +15,8 @@ namespace tavrelpd {
 // The descriptions applied before, offered in the box as the user types their start, most recent
 // first, and all of them (or those that start as the box does) at Down, the first of them taken at
 // once. The list opens below the window, over none of its controls, and takes no click or key
-// meant for them: Enter in it applies what it put in the box, a click on a button beside it is that
-// button's.
+// meant for them: Enter in it applies what it put in the box, Escape takes that back, a click on a
+// button beside it is that button's.
 class RecentCompleter : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +50,7 @@ private:
     RecentDescriptions recent_;
     QCompleter *completer_;
     QTimer *saveSoon_;
+    QString beforeTheList_; // the box's text as the user last left it, before the list's own
     bool toldNotRemembered_ = false;
 };
 

@@ -1029,6 +1029,29 @@ private slots:
         QCOMPARE(fixture_.In<QLabel>("lblWidthMeter")->text(), QStringLiteral("applied"));
     }
 
+    // Escape in the list closes it and takes back what it put in the box.
+    void escapeTakesBackWhatTheListPut() {
+        fixture_.Open();
+        applyText(QStringLiteral("Beach 01"));
+        QTRY_VERIFY(box()->hasFocus());
+        QTest::keyClick(box(), Qt::Key_Down);
+        QAbstractItemView *list = box()->completer()->popup();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(box()->text(), QStringLiteral("Beach 02"));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(box()->text(), QStringLiteral("Beach 01"));
+        // Typed while the list is open, then a description picked with Down.
+        box()->clear();
+        QTest::keyClicks(box(), QStringLiteral("Be"));
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyClicks(list, QStringLiteral("a"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(box()->text(), QStringLiteral("Beach 02"));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QCOMPARE(box()->text(), QStringLiteral("Bea"));
+    }
+
     // The list opens below the window, over none of its controls.
     void theRecentListCoversNoControl() {
         fixture_.Open();

@@ -323,7 +323,8 @@ private slots:
 
     // The recent descriptions' list, open as the user types, covers none of the window's
     // controls and takes no click or key meant for them: a click on Apply applies what the box
-    // holds; Down and Enter in the list apply the description picked, which stays in the box.
+    // holds; Down and Enter in the list apply the description picked, which stays in the box;
+    // Escape takes it back.
     void theRecentListTakesNoClickMeantForTheWindow_data() {
         QTest::addColumn<bool>("unused");
         QTest::newRow(kBareX) << false;
@@ -363,6 +364,15 @@ private slots:
         Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(testing::Eventually([&] { return DataFile() == AppliedData("Hello Moon again"); },
                                     kWaitMs));
+
+        // Escape closes the list, not the window's preview or help, and takes back what the list
+        // put in the box.
+        Type(main, QStringLiteral("Hello"));
+        QVERIFY(testing::Eventually(listOpen, kWaitMs));
+        Xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Escape")});
+        QVERIFY(testing::Eventually([&] { return !listOpen(); }, kWaitMs));
+        Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(testing::Eventually([&] { return DataFile() == AppliedData("Hello"); }, kWaitMs));
     }
 
     // The calculator preview, opened with the window at the screen's right edge, stays wholly on
