@@ -150,5 +150,37 @@ TEST_F(JournalTest, AWriteBegunStaysBegunWhateverFollowsIt) {
     }
 }
 
+// A journal made ahead reads back as one made with the first write; one made ahead and never
+// written to undoes nothing.
+TEST(JournalMadeAheadTest, ReadsBackAsOneMadeWithTheFirstWrite) {
+    const ScratchDirectory scratch;
+    const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto made = [place](const std::string &name, bool ahead, bool written) {
+        {
+            AppState state;
+            state.writes.startUp = SharedText(std::string_view(kStartUp));
+            Journal journal(place, name, "/home/user/Tavrel", state.writes);
+            if (ahead) {
+                journal.MakeAhead();
+            }
+            if (written) {
+                EXPECT_FALSE(journal.Before(kOne, kFirstFile));
+            }
+        } // made whole, if it was made ahead, by the time it goes
+        return ReadJournal(place, name);
+    };
+    const FoundJournal withTheWrite = made("with-the-write.journal", false, true);
+    const FoundJournal ahead = made("ahead.journal", true, true);
+    const FoundJournal unwritten = made("unwritten.journal", true, false);
+    ::close(place);
+    EXPECT_EQ(ReadBytes("ahead.journal"), ReadBytes("with-the-write.journal"));
+    ASSERT_TRUE(std::holds_alternative<HotJournal>(ahead));
+    EXPECT_EQ(std::get<HotJournal>(ahead).writes.startUp, kStartUp);
+    EXPECT_EQ(std::get<HotJournal>(ahead).writes.texts.pending, kOne);
+    ASSERT_TRUE(std::holds_alternative<HotJournal>(unwritten));
+    EXPECT_EQ(std::get<HotJournal>(unwritten).writes.startUp, kStartUp);
+    EXPECT_FALSE(std::get<HotJournal>(unwritten).writes.texts.MayHoldOwnText());
+}
+
 } // namespace
 } // namespace tavrelpd
