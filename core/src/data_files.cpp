@@ -2,9 +2,10 @@
 
 #include "read_file.h"
 #include "replace_file.h"
-#include "tavrelpd/beside.h"
 #include "trusted_walk.h"
 #include "widen.h"
+
+#include "tavrelpd/beside.h"
 
 #include <optional>
 #include <span>
