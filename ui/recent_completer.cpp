@@ -95,9 +95,10 @@ bool RecentCompleter::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Move:
     case QEvent::Resize:
         // The completer places the list under the box at each key; it goes below the window.
-        if (const QPoint place = PlaceUnder(box_, list.size());
-            watched == &list && list.pos() != place) {
-            list.move(place);
+        if (watched == &list) {
+            if (const QPoint place = PlaceUnder(box_, list.size()); list.pos() != place) {
+                list.move(place);
+            }
         }
         return false;
     default:
