@@ -15,6 +15,7 @@ frame from somewhere else, and look again once the window is framed.
 import sys
 import time
 
+import Xlib.error
 from Xlib import X, Xatom, Xutil, display
 from Xlib.protocol import event
 
@@ -22,9 +23,24 @@ LEFT, RIGHT, BOTTOM = 3, 3, 5
 FIRST_TOP, LATER_TOP = 27, 57
 
 
+# The X server, asked again for a moment where it turns the first connection away (seen on a busy
+# machine, with many servers starting and ending at once).
+def connected():
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            return display.Display()
+        except (Xlib.error.DisplayError, Xlib.error.ConnectionClosedError, OSError):
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
 class LateFrames:
     def __init__(self, delay):
-        self.shown = display.Display()
+        self.shown = connected()
+        # A window may go while it is being framed; what fails then is no reason to stop.
+        self.shown.set_error_handler(lambda error, request: None)
         self.root = self.shown.screen().root
         self.delay = delay
         self.frames = {}  # client window id: frame window

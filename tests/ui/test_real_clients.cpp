@@ -195,24 +195,32 @@ private slots:
         }
         const bool lateFrames = qstrcmp(QTest::currentDataTag(), kLateFrames) == 0;
         windowManager_.setProcessEnvironment(environment_);
-        windowManager_.setStandardErrorFile(QProcess::nullDevice());
-        if (lateFrames) {
-            windowManager_.start(QStringLiteral("/usr/bin/python3"),
-                                 {QStringLiteral(LATE_FRAMES_WM)});
-        } else {
-            windowManager_.start(QStringLiteral("openbox"), {});
+        windowManager_.setStandardErrorFile(Path(Root() / "window-manager"));
+        // A busy machine's new X server may turn a client's first connection away: a window
+        // manager that gave up for that is started again, a few times.
+        bool named = false;
+        for (int attempt = 0; attempt < 3 && !named; ++attempt) {
+            if (lateFrames) {
+                windowManager_.start(QStringLiteral("/usr/bin/python3"),
+                                     {QStringLiteral(LATE_FRAMES_WM)});
+            } else {
+                windowManager_.start(QStringLiteral("openbox"), {});
+            }
+            QVERIFY2(windowManager_.waitForStarted(), "the window manager does not start");
+            testing::StartedProcesses::Add(static_cast<pid_t>(windowManager_.processId()));
+            // A window manager is there once it names itself on the root window.
+            testing::Eventually(
+                [&] {
+                    named = Client(QStringLiteral("xprop"),
+                                   {QStringLiteral("-root"),
+                                    QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                .value_or(QByteArray())
+                                .contains("window id");
+                    return named || windowManager_.state() == QProcess::NotRunning;
+                },
+                kWaitMs);
         }
-        QVERIFY2(windowManager_.waitForStarted(), "the window manager does not start");
-        testing::StartedProcesses::Add(static_cast<pid_t>(windowManager_.processId()));
-        // A window manager is there once it names itself on the root window.
-        QVERIFY(testing::Eventually(
-            [this] {
-                return Client(QStringLiteral("xprop"),
-                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .value_or(QByteArray())
-                    .contains("window id");
-            },
-            kWaitMs));
+        QVERIFY2(named, ReadBytes(Root() / "window-manager").c_str());
     }
 
     void cleanup() {
@@ -221,6 +229,8 @@ private slots:
         windowManager_.kill();
         windowManager_.waitForFinished();
         server_.reset();
+        // Out of the scratch folder before it goes, so that the next row starts anywhere.
+        fs::current_path(fs::temp_directory_path());
         scratch_.reset();
     }
 
