@@ -5,17 +5,36 @@
 # With TAVRELPD_ORCA_DEBUG set to a file, Orca writes its debug log there: which events it had,
 # and when, and what it sent to speak.
 set -euo pipefail
+# dbus-run-session passes no signal on, so this script waits for it and hands a SIGTERM to what
+# it runs, the session's bus and this script again within it, which then ends what it started.
 if [ -z "${TAVRELPD_ORCA_SESSION:-}" ]; then
-    exec env TAVRELPD_ORCA_SESSION=1 dbus-run-session -- "$0" "$@"
+    TAVRELPD_ORCA_SESSION=1 dbus-run-session -- "$0" "$@" &
+    session=$!
+    trap 'pkill -TERM -P "$session" || true' TERM INT
+    status=0
+    while kill -0 "$session" 2> /dev/null; do
+        wait "$session" || status=$?
+    done
+    exit "$status"
 fi
 spoken=$1
 shift
 place=$(mktemp -d)
+# The accessibility bus that this session's bus started for Orca (its launcher, the bus itself
+# and the registry), which would outlive the session: each is told from any other by this
+# session's own bus address in its environment.
+accessibility_of_this_session() {
+    local pid
+    for pid in $(pgrep -u "$(id -u)" -f 'at-spi-bus-launcher|at-spi2-registryd|at-spi2/accessibility.conf'); do
+        tr '\0' '\n' < "/proc/$pid/environ" 2> /dev/null |
+            grep -qxF "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" && echo "$pid"
+    done
+}
 # Ends what this script started, and only that: Orca may take its time over its own goodbye once
 # its bus is going, so what has not gone after two seconds is killed.
 stop() {
     local started
-    started=$(jobs -p)
+    started="$(jobs -p) $(accessibility_of_this_session)"
     kill $started 2> /dev/null || true
     for _ in $(seq 20); do
         kill -0 $started 2> /dev/null || break
