@@ -5,17 +5,22 @@
 # With TAVRELPD_ORCA_DEBUG set to a file, Orca writes its debug log there: which events it had,
 # and when, and what it sent to speak.
 set -euo pipefail
+# Ends with the status of the background process PID, once it has ended: a trapped signal cuts a
+# wait short, so it is waited for again.
+exit_with() {
+    local status=0
+    while kill -0 "$1" 2> /dev/null; do
+        wait "$1" || status=$?
+    done
+    exit "$status"
+}
 # dbus-run-session passes no signal on, so this script waits for it and hands a SIGTERM to what
 # it runs, the session's bus and this script again within it, which then ends what it started.
 if [ -z "${TAVRELPD_ORCA_SESSION:-}" ]; then
     TAVRELPD_ORCA_SESSION=1 dbus-run-session -- "$0" "$@" &
     session=$!
     trap 'pkill -TERM -P "$session" || true' TERM INT
-    status=0
-    while kill -0 "$session" 2> /dev/null; do
-        wait "$session" || status=$?
-    done
-    exit "$status"
+    exit_with "$session"
 fi
 spoken=$1
 shift
@@ -72,8 +77,4 @@ done
 "$@" &
 command=$!
 trap 'kill -TERM "$command" 2> /dev/null' TERM INT
-status=0
-while kill -0 "$command" 2> /dev/null; do
-    wait "$command" || status=$?
-done
-exit "$status"
+exit_with "$command"
