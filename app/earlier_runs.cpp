@@ -90,6 +90,7 @@ EarlierRunSettled SettleEarlierRun(int place, const std::string &placePath, cons
         return {false, earlier + "; " + KeptJournal(placePath + "/" + name, bad->reason), {}};
     }
     auto writes = std::get<HotJournal>(found).writes;
+    FollowDataFileMark(writes);
     std::vector<Fingerprint> texts{StartUpFingerprint(writes)};
     for (const auto &text : {writes.texts.written, writes.texts.pending}) {
         if (text) {

@@ -243,7 +243,8 @@ bool Guardian::Send(const WriteRecord &record) {
     return false;
 }
 
-std::optional<std::string> Guardian::Before(const Fingerprint &text, const FileIdentity &file) {
+std::optional<std::string> Guardian::Before(const Fingerprint &text, const FileIdentity &file,
+                                            bool /*marked*/) {
     if (Send({RecordKind::Begun, text, file})) {
         return std::nullopt;
     }

@@ -43,7 +43,8 @@ public:
     Guardian(const Guardian &) = delete;
     Guardian &operator=(const Guardian &) = delete;
 
-    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file) override;
+    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file,
+                                      bool marked) override;
     void After(bool written) override;
 
     // The run has ended as it should: the guardian goes, and hears of no write any more, so none

@@ -96,11 +96,12 @@ ApplyOutcome Run::Apply(std::string_view description) {
 
 // The journal first, durably, so that what undoes the write is on disk before it; then the
 // guardian.
-std::optional<std::string> Run::Before(const Fingerprint &text, const FileIdentity &file) {
-    if (std::optional<std::string> refused = journal_->Before(text, file)) {
+std::optional<std::string> Run::Before(const Fingerprint &text, const FileIdentity &file,
+                                       bool marked) {
+    if (std::optional<std::string> refused = journal_->Before(text, file, marked)) {
         return refused;
     }
-    if (std::optional<std::string> refused = guardian_->Before(text, file)) {
+    if (std::optional<std::string> refused = guardian_->Before(text, file, marked)) {
         journal_->After(false);
         return refused;
     }

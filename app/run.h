@@ -57,7 +57,8 @@ public:
 private:
     Run(Locked locked, RunPlace place);
 
-    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file) override;
+    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file,
+                                      bool marked) override;
     void After(bool written) override;
     void Settled(const Settlement &settlement);
 

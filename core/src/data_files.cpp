@@ -6,12 +6,14 @@
 #include "widen.h"
 
 #include "tavrelpd/beside.h"
+#include "tavrelpd/write_record.h"
 
 #include <optional>
 #include <span>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace tavrelpd {
 namespace {
@@ -104,26 +106,41 @@ Beside<Fingerprint> FingerprintBeside(RunWrites &writes, const SharedText &text,
     return {text.size() >= kWorthAThread, [pieces] { return FingerprintOf(pieces); }};
 }
 
+// The start-up content goes back exactly as it was found, without a mark of the run's.
+bool IsStartUp(RunWrites &writes, const SharedText &own, const Fingerprint &text) {
+    return own.SameBytesAs(writes.startUp) ||
+           (text.size == writes.startUp.size() && text == StartUpFingerprint(writes));
+}
+
 // The witness hears of the text once the new file is on disk and before it takes any name: until
 // then no file of the folder has changed, so a run killed meanwhile leaves nothing to undo. Before
-// the witness, `mayName` may still end the write there.
+// the witness, `mayName` may still end the write there. A text of the run's own carries its begun
+// record as its mark.
 WriteResult WriteOwnTextIf(RunWrites &writes, WriteWitness *witness, const SharedText &own,
                            bool evenUnheard, const BeforeNaming &mayName) {
     const std::vector<std::string_view> pieces = own.Pieces();
     Beside<Fingerprint> fingerprint = FingerprintBeside(writes, own, pieces);
+    const auto markOf = [&](const FileIdentity &file) -> std::optional<std::string> {
+        const Fingerprint text = fingerprint.Get();
+        if (IsStartUp(writes, own, text)) {
+            return std::nullopt;
+        }
+        return EncodeRecord({RecordKind::Begun, text, file});
+    };
     bool begun = false;
     bool heard = false;
     std::optional<FileIdentity> made;
-    const auto tellTheWitness = [&](const FileIdentity &file) -> std::optional<WriteFailed> {
+    const auto tellTheWitness = [&](const FileIdentity &file,
+                                    bool marked) -> std::optional<WriteFailed> {
         made = file;
         if (mayName) {
-            if (std::optional<WriteFailed> stopped = mayName(file)) {
+            if (std::optional<WriteFailed> stopped = mayName(file, marked)) {
                 return stopped;
             }
         }
         const Fingerprint text = fingerprint.Get();
         const std::optional<std::string> unheard =
-            witness == nullptr ? std::nullopt : witness->Before(text, file);
+            witness == nullptr ? std::nullopt : witness->Before(text, file, marked);
         heard = !unheard;
         if (!heard && !evenUnheard) {
             return WriteFailed{*unheard};
@@ -133,7 +150,7 @@ WriteResult WriteOwnTextIf(RunWrites &writes, WriteWitness *witness, const Share
         return std::nullopt;
     };
     const WriteResult result =
-        ReplaceFile(kDataFileName, pieces, writes.dataFileIs, tellTheWitness);
+        ReplaceFile(kDataFileName, pieces, writes.dataFileIs, tellTheWitness, markOf);
     const bool written = std::holds_alternative<Written>(result);
     if (written && made) {
         writes.dataFileIs = made;
@@ -179,6 +196,30 @@ std::optional<RestoreResult> WhyKept(const FileLook &look, const Fingerprint &st
     return std::nullopt;
 }
 
+// The begun record that `file` carries as its mark, where it names that very file.
+std::optional<WriteRecord> OwnMarkOf(const OpenedFile &file) {
+    char mark[kRecordSize];
+    const ssize_t size = ::fgetxattr(file.file.get(), kMarkAttribute, mark, sizeof mark);
+    std::optional<WriteRecord> record = size == static_cast<ssize_t>(sizeof mark)
+                                            ? DecodeRecord(std::string_view(mark, sizeof mark))
+                                            : std::nullopt;
+    if (!record || record->kind != RecordKind::Begun || record->file != file.identity) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+// A data file kept as it is may still be the file of one of the run's writes, saved over in place
+// by another program (Wine saves so): the run's mark goes from it, as from no other file.
+void TakeOwnMarkOff(const WrittenTexts &texts) {
+    const auto opened = OpenThroughTrustedWalk(kDataFileName);
+    const auto *file = std::get_if<OpenedFile>(&opened);
+    if (const std::optional<WriteRecord> mark = file ? OwnMarkOf(*file) : std::nullopt;
+        mark && texts.Holds(mark->text)) {
+        ::fremovexattr(file->file.get(), kMarkAttribute);
+    }
+}
+
 // A write of which nothing more was heard (the program killed while it wrote) may have given the
 // data file's name to its new file; where it did, that is the file to put back, through a link
 // too.
@@ -194,6 +235,25 @@ void AdoptPendingFile(RunWrites &writes) {
 }
 
 } // namespace
+
+// The mark counts only on the very file that its record names: a copy of a marked file, with its
+// attributes, is another file. It tells of a write that reached the data file, so of the last
+// one that did: the write under way, where it is that one, which then is finished; otherwise one
+// finished before it, whose end the journal may have lost.
+void FollowDataFileMark(RunWrites &writes) {
+    const auto opened = OpenThroughTrustedWalk(kDataFileName);
+    const auto *file = std::get_if<OpenedFile>(&opened);
+    const std::optional<WriteRecord> mark = file ? OwnMarkOf(*file) : std::nullopt;
+    if (!mark) {
+        return;
+    }
+    if (writes.texts.pendingFile == mark->file) {
+        Follow({RecordKind::Written, {}, {}}, writes);
+    } else {
+        writes.texts.written = mark->text;
+        writes.dataFileIs = mark->file;
+    }
+}
 
 WriteResult WriteOwnText(RunWrites &writes, WriteWitness *witness, const SharedText &own,
                          bool evenUnheard) {
@@ -216,13 +276,14 @@ RestoreResult RestoreDataFile(RunWrites &writes, WriteWitness *witness) {
         });
     const WriteResult written =
         WriteOwnTextIf(writes, witness, writes.startUp, true,
-                       [&whyKept](const FileIdentity &) -> std::optional<WriteFailed> {
+                       [&whyKept](const FileIdentity &, bool) -> std::optional<WriteFailed> {
                            if (whyKept.Get()) {
                                return WriteFailed{"the data file is kept as it is"};
                            }
                            return std::nullopt;
                        });
     if (const std::optional<RestoreResult> &why = whyKept.Get()) {
+        TakeOwnMarkOff(writes.texts);
         return *why;
     }
     return Widen<RestoreResult>(written);

@@ -105,11 +105,12 @@ void Journal::TakeMadeAhead() {
 
 // The first record goes in with the journal itself, under the one sync that makes it, where the
 // journal was not made ahead.
-std::optional<std::string> Journal::Before(const Fingerprint &text, const FileIdentity &file) {
+std::optional<std::string> Journal::Before(const Fingerprint &text, const FileIdentity &file,
+                                           bool marked) {
     const std::string record = EncodeRecord({RecordKind::Begun, text, file});
     TakeMadeAhead();
     if (file_) {
-        if (!Append(record) || ::fdatasync(file_.get()) != 0) {
+        if (!Append(record) || (!marked && ::fdatasync(file_.get()) != 0)) {
             return std::string("its journal cannot be written: ") + std::strerror(errno);
         }
         return std::nullopt;

@@ -4,6 +4,8 @@
 #include "new_file.h"
 #include "trusted_walk.h"
 
+#include "tavrelpd/write_record.h"
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -32,7 +34,8 @@ void KeepExtendedAttributes(int old, int fresh) {
     std::vector<char> value;
     for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(&names[at])) + 1) {
         const char *name = &names[static_cast<std::size_t>(at)];
-        if (std::strcmp(name, "security.capability") == 0) {
+        if (std::strcmp(name, "security.capability") == 0 ||
+            std::strcmp(name, kMarkAttribute) == 0) {
             continue;
         }
         const ssize_t size = ::fgetxattr(old, name, nullptr, 0);
@@ -67,9 +70,15 @@ bool OnlyTakesNewNames(int folder) {
     return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
 }
 
+// A file system without user attributes (or without room for one more) takes no mark.
+bool Marked(int fresh, const FileIdentity &made, const MarkOf &markOf) {
+    const std::optional<std::string> mark = markOf ? markOf(made) : std::nullopt;
+    return mark && ::fsetxattr(fresh, kMarkAttribute, mark->data(), mark->size(), 0) == 0;
+}
+
 WriteResult Replace(std::string_view path, std::span<const std::string_view> pieces,
-                    const std::optional<FileIdentity> &mustLeadTo,
-                    const BeforeNaming &beforeNaming) {
+                    const std::optional<FileIdentity> &mustLeadTo, const BeforeNaming &beforeNaming,
+                    const MarkOf &markOf) {
     auto reached = Reach(path);
     if (const auto *failed = std::get_if<WriteFailed>(&reached)) {
         return *failed;
@@ -116,12 +125,17 @@ WriteResult Replace(std::string_view path, std::span<const std::string_view> pie
         return GiveUp(fresh, Failure("cannot give the new file the old one's permissions", errno));
     }
     struct stat made {};
-    // Durable before it may take the old file's place, so a crash leaves one or the other whole.
-    if (::fsync(fresh.get()) != 0 || ::fstat(fresh.get(), &made) != 0) {
+    if (::fstat(fresh.get(), &made) != 0) {
+        return GiveUp(fresh, Failure("cannot write the new file to disk", errno));
+    }
+    const bool marked = Marked(fresh.get(), FileIdentity::Of(made), markOf);
+    // Durable before it may take the old file's place, so a crash leaves one or the other whole;
+    // its mark with it.
+    if (::fsync(fresh.get()) != 0) {
         return GiveUp(fresh, Failure("cannot write the new file to disk", errno));
     }
     if (beforeNaming) {
-        if (std::optional<WriteFailed> refused = beforeNaming(FileIdentity::Of(made))) {
+        if (std::optional<WriteFailed> refused = beforeNaming(FileIdentity::Of(made), marked)) {
             return GiveUp(fresh, std::move(*refused));
         }
     }
@@ -168,9 +182,9 @@ std::optional<pid_t> MakerOfTemporaryName(std::string_view name, std::string_vie
 
 WriteResult ReplaceFile(std::string_view path, std::span<const std::string_view> pieces,
                         const std::optional<FileIdentity> &mustLeadTo,
-                        const BeforeNaming &beforeNaming) {
+                        const BeforeNaming &beforeNaming, const MarkOf &markOf) {
     try {
-        return Replace(path, pieces, mustLeadTo, beforeNaming);
+        return Replace(path, pieces, mustLeadTo, beforeNaming, markOf);
     } catch (const std::bad_alloc &) {
         return WriteFailed{"out of memory"}; // short enough to need no memory of its own
     }

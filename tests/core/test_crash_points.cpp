@@ -15,6 +15,7 @@
 #include "tavrelpd/data_files.h"
 #include "tavrelpd/journal.h"
 #include "tavrelpd/leftovers.h"
+#include "tavrelpd/write_record.h"
 
 #include "program_folder.h"
 
@@ -29,6 +30,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +38,8 @@ namespace {
 // Calls left before the run is killed; none counted while it is below zero. The journal made
 // ahead calls from a thread of its own.
 std::atomic<long> callsLeft = -1;
+// As on a file system without user attributes: no write's new file carries its mark.
+bool marksRefused = false;
 
 void CountOne() {
     if (callsLeft.load() > 0 && callsLeft.fetch_sub(1) == 1) {
@@ -80,6 +84,7 @@ int __real_unlinkat(int folder, const char *name, int flags);
 int __real_ftruncate(int fd, off_t length);
 int __real_fchmod(int fd, mode_t mode);
 int __real_close(int fd);
+int __real_fsetxattr(int fd, const char *name, const void *value, size_t size, int flags);
 
 int __wrap_openat(int folder, const char *name, int flags, mode_t mode) {
     CountOne();
@@ -132,6 +137,14 @@ int __wrap_fchmod(int fd, mode_t mode) {
 int __wrap_close(int fd) {
     CountOne();
     return __real_close(fd);
+}
+int __wrap_fsetxattr(int fd, const char *name, const void *value, size_t size, int flags) {
+    CountOne();
+    if (marksRefused) {
+        errno = ENOTSUP;
+        return -1;
+    }
+    return __real_fsetxattr(fd, name, value, size, flags);
 }
 }
 
@@ -226,6 +239,7 @@ void ExpectSettled(const Folders &folders, long killAt, bool converterBetween,
               (std::vector<std::string>{"TavrelPD.dat", "TavrelPD.txt", "tavrel.dat"}))
         << when;
     EXPECT_FALSE(fs::exists(folders.state / kJournal)) << when;
+    EXPECT_LT(::getxattr("tavrel.dat", kMarkAttribute, nullptr, 0), 0) << when;
 }
 
 // A scratch folder with Tavrel's three files and a state folder, worked in.
@@ -308,18 +322,46 @@ std::map<fs::path, std::string> FilesIn(const fs::path &folder) {
     return files;
 }
 
-void PutBack(const fs::path &folder, const std::map<fs::path, std::string> &files) {
+void Empty(const fs::path &folder) {
     for (const auto &entry : fs::directory_iterator(folder)) {
         fs::remove_all(entry.path());
     }
+}
+
+void PutBack(const fs::path &folder, const std::map<fs::path, std::string> &files) {
+    Empty(folder);
     for (const auto &[path, bytes] : files) {
         testing::WriteBytes(path, bytes);
     }
 }
 
-class PowerCutTest : public ::testing::TestWithParam<bool> {
+// The data folder's files kept as the very files they are, linked in `kept`, so that the mark a
+// write gave its file (synced with it) still names that file once they are put back.
+void KeepFiles(const fs::path &folder, const fs::path &kept) {
+    fs::create_directory(kept);
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        fs::create_hard_link(entry.path(), kept / entry.path().filename());
+    }
+}
+
+void PutFilesBack(const fs::path &folder, const fs::path &kept) {
+    Empty(folder);
+    for (const auto &entry : fs::directory_iterator(kept)) {
+        fs::create_hard_link(entry.path(), folder / entry.path().filename());
+    }
+}
+
+struct PowerCutRow {
+    const char *name;
+    bool journalAhead;
+    bool marks; // the new files carry their marks
+    friend void PrintTo(const PowerCutRow &row, std::ostream *out) { *out << row.name; }
+};
+
+class PowerCutTest : public ::testing::TestWithParam<PowerCutRow> {
 protected:
     void SetUp() override {
+        marksRefused = !GetParam().marks;
         void *shared = ::mmap(nullptr, sizeof(SyncLog), PROT_READ | PROT_WRITE,
                               MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(shared, MAP_FAILED);
@@ -328,11 +370,12 @@ protected:
     void TearDown() override {
         ::munmap(syncLog, sizeof(SyncLog));
         syncLog = nullptr;
+        marksRefused = false;
     }
 };
 
 TEST_P(PowerCutTest, WhatWasNotSyncedIsUndoneAtTheNextStart) {
-    const bool journalAhead = GetParam();
+    const bool journalAhead = GetParam().journalAhead;
     long killAt = 1;
     for (; killAt < 1000; ++killAt) {
         const FreshFolders fresh;
@@ -342,14 +385,15 @@ TEST_P(PowerCutTest, WhatWasNotSyncedIsUndoneAtTheNextStart) {
         }
         const fs::path journal = fresh.folders.state / kJournal;
         const std::size_t synced = SyncedSize(journal);
-        const auto tavrel = FilesIn(fresh.folders.tavrel);
+        const fs::path tavrel = fresh.scratch.path() / "kept";
+        KeepFiles(fresh.folders.tavrel, tavrel);
         const auto state = FilesIn(fresh.folders.state);
         for (const auto &[what, name] : {std::pair{Unsynced::Kept, ""},
                                          {Unsynced::Lost, ", the journal's end lost"},
                                          {Unsynced::Torn, ", the journal's end torn"},
                                          {Unsynced::Zeroed, ", the journal's end zeroed"},
                                          {Unsynced::Garbled, ", the journal's end garbled"}}) {
-            PutBack(fresh.folders.tavrel, tavrel);
+            PutFilesBack(fresh.folders.tavrel, tavrel);
             PutBack(fresh.folders.state, state);
             if (const auto found = state.find(journal); found != state.end()) {
                 testing::WriteBytes(journal, AfterPowerCut(found->second, synced, what));
@@ -361,10 +405,11 @@ TEST_P(PowerCutTest, WhatWasNotSyncedIsUndoneAtTheNextStart) {
     EXPECT_LT(killAt, 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Journals, PowerCutTest, ::testing::Values(true, false),
-                         [](const auto &row) {
-                             return row.param ? "MadeAhead" : "MadeWithTheFirstWrite";
-                         });
+INSTANTIATE_TEST_SUITE_P(Journals, PowerCutTest,
+                         ::testing::Values(PowerCutRow{"MadeAhead", true, true},
+                                           PowerCutRow{"MadeWithTheFirstWrite", false, true},
+                                           PowerCutRow{"AloneWithoutMarks", true, false}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Runs, CrashPointTest, ::testing::Values(false, true), [](const auto &row) {
     return row.param ? "ConverterChangeBetween" : "NothingBetween";

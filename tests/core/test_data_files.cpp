@@ -1,5 +1,6 @@
 #include "tavrelpd/data_files.h"
 #include "tavrelpd/file_descriptor.h"
+#include "tavrelpd/write_record.h"
 
 #include "child_process.h"
 #include "named_case.h"
@@ -509,8 +510,10 @@ TEST(RestoreDataFileTest, TextOfAWriteUnderWayCountsAsOwn) {
 // Records what it hears, and the size of what the data file held as it heard of a write.
 class RecordingWitness : public WriteWitness {
 public:
-    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &) override {
+    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &,
+                                      bool isMarked) override {
         heard.push_back("before " + std::to_string(text.size));
+        marked.push_back(isMarked);
         held.push_back(fs::is_regular_file("tavrel.dat") ? fs::file_size("tavrel.dat") : 0);
         if (meanwhile) {
             meanwhile();
@@ -523,11 +526,119 @@ public:
     std::function<void()> meanwhile;
     std::vector<std::string> heard;
     std::vector<std::uintmax_t> held;
+    std::vector<bool> marked;
 };
 
 // The witness hears of each write that may change the data file once its new text is whole on
 // disk and before it takes the file's place, small texts and large alike; a write that fails
 // before anything is made is not heard of.
+// The mark that a file of the run's carries, or nothing.
+std::optional<WriteRecord> MarkOf(const fs::path &file) {
+    char mark[kRecordSize];
+    const ssize_t size = ::getxattr(file.c_str(), kMarkAttribute, mark, sizeof mark);
+    return size == static_cast<ssize_t>(sizeof mark) ? DecodeRecord(std::string_view(mark, size))
+                                                     : std::nullopt;
+}
+
+FileIdentity IdentityOf(const fs::path &file) {
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    return FileIdentity::Of(info);
+}
+
+// Each text of the run's own carries its begun record on its new file, naming that very file, and
+// the witness hears that it does; the mark goes with no later file, and the start-up content
+// comes back without it and with the user's own attributes.
+TEST(WriteOwnTextTest, MarksTheRunsOwnTextsOnly) {
+    ScratchDirectory scratch;
+    const std::string startUp = "start-up\r\n";
+    WriteBytes("tavrel.dat", startUp);
+    const std::string users = "the user's";
+    if (::setxattr("tavrel.dat", "user.kept", users.data(), users.size(), 0) != 0) {
+        GTEST_SKIP() << "the scratch file system has no user extended attributes";
+    }
+    RecordingWitness witness;
+    AppState state;
+    state.writes.startUp = SharedText(startUp);
+    state.witness = &witness;
+
+    for (const std::string text : {"one\r\n", "two, a longer one\r\n"}) {
+        ASSERT_TRUE(std::holds_alternative<Written>(
+            WriteOwnText(state.writes, state.witness, SharedText(text))));
+        EXPECT_EQ(MarkOf("tavrel.dat"),
+                  (WriteRecord{RecordKind::Begun, FingerprintOf(text), IdentityOf("tavrel.dat")}));
+        EXPECT_TRUE(witness.marked.back()) << text;
+    }
+    ASSERT_TRUE(std::holds_alternative<Written>(
+        WriteOwnText(state.writes, state.witness, SharedText(std::string(startUp)))));
+    EXPECT_EQ(MarkOf("tavrel.dat"), std::nullopt) << "an Apply that wrote the start-up bytes";
+    EXPECT_FALSE(witness.marked.back());
+
+    ASSERT_TRUE(std::holds_alternative<Written>(
+        WriteOwnText(state.writes, state.witness, SharedText("three\r\n"))));
+    EXPECT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state)));
+    EXPECT_EQ(ReadBytes("tavrel.dat"), startUp);
+    EXPECT_EQ(MarkOf("tavrel.dat"), std::nullopt);
+    std::string kept(16, '\0');
+    kept.resize(static_cast<std::size_t>(
+        std::max<ssize_t>(0, ::getxattr("tavrel.dat", "user.kept", kept.data(), kept.size()))));
+    EXPECT_EQ(kept, users);
+}
+
+struct MarkCase : testing::NamedRow {
+    std::function<void()> after; // done to the marked file before the settling reads it
+    bool followed;
+};
+
+// Where a journal lost a write's records, the settling of it learns of the write from the data
+// file's mark, but only from the very file that the mark names, whole.
+class DataFileMarkTest : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(DataFileMarkTest, IsFollowedOnTheFileItNamesOnly) {
+    ScratchDirectory scratch;
+    WriteBytes("tavrel.dat", "start-up\r\n");
+    AppState state;
+    state.writes.startUp = SharedText("start-up\r\n");
+    ASSERT_TRUE(std::holds_alternative<Written>(
+        WriteOwnText(state.writes, nullptr, SharedText("applied\r\n"))));
+    if (!MarkOf("tavrel.dat")) {
+        GTEST_SKIP() << "the scratch file system has no user extended attributes";
+    }
+    GetParam().after();
+
+    RunWrites settled{state.writes.startUp, {}, {}, {}};
+    FollowDataFileMark(settled);
+    EXPECT_EQ(settled.texts.written,
+              GetParam().followed ? std::optional(FingerprintOf("applied\r\n")) : std::nullopt);
+    EXPECT_EQ(std::holds_alternative<Written>(RestoreDataFile(settled, nullptr)),
+              GetParam().followed);
+    EXPECT_EQ(ReadBytes("tavrel.dat"), GetParam().followed ? "start-up\r\n" : "applied\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, DataFileMarkTest,
+    ::testing::Values(
+        MarkCase{{"OnItsOwnFile"}, [] {}, true},
+        MarkCase{{"CopiedWithItsAttributes"},
+                 [] {
+                     fs::copy_file("tavrel.dat", "copy");
+                     char mark[kRecordSize];
+                     ASSERT_EQ(::getxattr("tavrel.dat", kMarkAttribute, mark, sizeof mark),
+                               static_cast<ssize_t>(sizeof mark));
+                     ASSERT_EQ(::setxattr("copy", kMarkAttribute, mark, sizeof mark, 0), 0);
+                     fs::rename("copy", "tavrel.dat");
+                 },
+                 false},
+        MarkCase{{"Garbled"},
+                 [] {
+                     char mark[kRecordSize];
+                     ::getxattr("tavrel.dat", kMarkAttribute, mark, sizeof mark);
+                     mark[3] ^= 1;
+                     ASSERT_EQ(::setxattr("tavrel.dat", kMarkAttribute, mark, sizeof mark, 0), 0);
+                 },
+                 false}),
+    testing::kRowName);
+
 TEST(WriteOwnTextTest, TheWitnessHearsOfEveryWrite) {
     ScratchDirectory scratch;
     WriteBytes("tavrel.dat", "old");

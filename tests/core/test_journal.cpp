@@ -55,9 +55,9 @@ protected:
         state.writes.startUp = SharedText(std::string_view(kStartUp));
         state.writes.dataFileIs = kFirstFile;
         Journal journal(place_, "run.journal", "/home/user/Tavrel", state.writes);
-        ASSERT_FALSE(journal.Before(kOne, kFirstFile));
+        ASSERT_FALSE(journal.Before(kOne, kFirstFile, false));
         journal.After(true);
-        ASSERT_FALSE(journal.Before(kTwo, kSecondFile));
+        ASSERT_FALSE(journal.Before(kTwo, kSecondFile, false));
         whole_ = ReadBytes("run.journal");
         startUpAt_ = whole_.find(kStartUp);
         ASSERT_NE(startUpAt_, std::string::npos);
@@ -164,7 +164,7 @@ TEST(JournalMadeAheadTest, ReadsBackAsOneMadeWithTheFirstWrite) {
                 journal.MakeAhead();
             }
             if (written) {
-                EXPECT_FALSE(journal.Before(kOne, kFirstFile));
+                EXPECT_FALSE(journal.Before(kOne, kFirstFile, false));
             }
         } // made whole, if it was made ahead, by the time it goes
         return ReadJournal(place, name);

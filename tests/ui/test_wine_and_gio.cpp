@@ -6,6 +6,8 @@
 #include "program_folder.h"
 #include "started_processes.h"
 
+#include "tavrelpd/write_record.h"
+
 #include <QProcess>
 #include <QtTest>
 
@@ -16,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace tavrelpd {
 
@@ -162,6 +165,9 @@ private slots:
         QVERIFY(program.waitForFinished(kWaitMs));
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(ReadBytes(tavrel / "tavrel.dat"), std::string("; saved by Tavrel\r\n"));
+        // Wine saved it in place, over the file of the last Apply's, whose mark is gone with it.
+        QCOMPARE(::getxattr((tavrel / "tavrel.dat").c_str(), tavrelpd::kMarkAttribute, nullptr, 0),
+                 ssize_t(-1));
         bool saved = false;
         for (const auto &entry : fs::directory_iterator(run_->path() / "state/tavrelpd")) {
             const std::string name = entry.path().filename().string();

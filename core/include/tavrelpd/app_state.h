@@ -57,9 +57,10 @@ class WriteWitness {
 public:
     virtual ~WriteWitness() = default;
     // Nothing once it has heard of the new file, whole on disk, that holds `text`; otherwise why
-    // not, and the write is not made.
-    virtual std::optional<std::string> Before(const Fingerprint &text,
-                                              const FileIdentity &file) = 0;
+    // not, and the write is not made. Where `marked`, the new file carries the write's begun
+    // record itself (WriteOwnText), on disk with its bytes.
+    virtual std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file,
+                                              bool marked) = 0;
     virtual void After(bool written) = 0;
 };
 

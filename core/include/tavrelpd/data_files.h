@@ -93,6 +93,11 @@ inline WriteResult WriteDataFile(std::string_view bytes) {
 WriteResult WriteOwnText(RunWrites &writes, WriteWitness *witness, const SharedText &text,
                          bool evenUnheard = false);
 
+// Follows the begun record that the data file carries as its mark, where the mark is the file's
+// own (the record names that very file): a write of which the journal kept no synced record, or
+// whose end it did not keep, may have put it there.
+void FollowDataFileMark(RunWrites &writes);
+
 // The start-up content's fingerprint, worked out once: a large file's costs as much as reading it.
 const Fingerprint &StartUpFingerprint(RunWrites &writes);
 

@@ -25,9 +25,10 @@ namespace tavrelpd {
 // Its header (the folder, the start-up content's fingerprint, the data file's identity) carries a
 // check, the start-up content is checked against its fingerprint, and each write record carries
 // its own. As a database's journal must, it undoes the writes whatever part of it a power cut
-// lost that was not yet synced: everything up to the last write begun is synced before that write
-// takes the data file's name, and what follows (its end, written but not synced) may be missing,
-// torn or zeroed, in which case the write may have reached the data file.
+// lost that was not yet synced: each write begun is on disk before it takes the data file's name,
+// in the journal synced or on its new file as that file's mark (one sync fewer on the write's
+// way), and what follows (its end, written but not synced) may be missing, torn or zeroed, in
+// which case the write may have reached the data file.
 class Journal final : public WriteWitness {
 public:
     // The journal of the run whose writes are `writes`, in the data folder `dataFolder`.
@@ -37,9 +38,11 @@ public:
 
     // Made now, beside the caller, its header and the start-up content on disk before Before.
     void MakeAhead();
-    // On disk, before the write it records begins: the first makes the journal, where it was not
-    // made ahead. Returns why not, in which case the write must not be made.
-    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file) override;
+    // On disk, before the write it records begins (synced, unless the new file carries it as its
+    // mark): the first makes the journal, where it was not made ahead. Returns why not, in which
+    // case the write must not be made.
+    std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file,
+                                      bool marked) override;
     // Recorded, not synced: a journal that lost it still undoes the write, as it must.
     void After(bool written) override;
     // The run has settled; whatever it wrote is undone or kept safe elsewhere.

@@ -32,6 +32,12 @@ struct WriteRecord {
 // own order, for a journal is read back only on the machine that wrote it.
 inline constexpr std::size_t kRecordSize = 1 + 6 * sizeof(std::uint64_t);
 
+// The extended attribute in which a new file of the run's own carries its begun record, where the
+// file system keeps such attributes: on disk with the file's bytes, under the sync that makes them
+// durable, so that the journal's copy need not be synced as well. It never goes with the file's
+// other attributes to a later file, and never onto the start-up content put back.
+inline constexpr char kMarkAttribute[] = "user.tavrelpd.write";
+
 std::string EncodeRecord(const WriteRecord &record);
 // The record, or nothing where the bytes are not one whole record that passes its check.
 std::optional<WriteRecord> DecodeRecord(std::string_view bytes);
