@@ -244,7 +244,7 @@ bool Guardian::Send(const WriteRecord &record) {
 }
 
 std::optional<std::string> Guardian::Before(const Fingerprint &text, const FileIdentity &file,
-                                            bool /*marked*/) {
+                                            bool /*needsNoSync*/) {
     if (Send({RecordKind::Begun, text, file})) {
         return std::nullopt;
     }

@@ -44,7 +44,7 @@ public:
     Guardian &operator=(const Guardian &) = delete;
 
     std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file,
-                                      bool marked) override;
+                                      bool needsNoSync) override;
     void After(bool written) override;
 
     // The run has ended as it should: the guardian goes, and hears of no write any more, so none

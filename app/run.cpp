@@ -97,11 +97,11 @@ ApplyOutcome Run::Apply(std::string_view description) {
 // The journal first, durably, so that what undoes the write is on disk before it; then the
 // guardian.
 std::optional<std::string> Run::Before(const Fingerprint &text, const FileIdentity &file,
-                                       bool marked) {
-    if (std::optional<std::string> refused = journal_->Before(text, file, marked)) {
+                                       bool needsNoSync) {
+    if (std::optional<std::string> refused = journal_->Before(text, file, needsNoSync)) {
         return refused;
     }
-    if (std::optional<std::string> refused = guardian_->Before(text, file, marked)) {
+    if (std::optional<std::string> refused = guardian_->Before(text, file, needsNoSync)) {
         journal_->After(false);
         return refused;
     }

@@ -58,7 +58,7 @@ private:
     Run(Locked locked, RunPlace place);
 
     std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file,
-                                      bool marked) override;
+                                      bool needsNoSync) override;
     void After(bool written) override;
     void Settled(const Settlement &settlement);
 

@@ -140,7 +140,9 @@ WriteResult WriteOwnTextIf(RunWrites &writes, WriteWitness *witness, const Share
         }
         const Fingerprint text = fingerprint.Get();
         const std::optional<std::string> unheard =
-            witness == nullptr ? std::nullopt : witness->Before(text, file, marked);
+            witness == nullptr
+                ? std::nullopt
+                : witness->Before(text, file, marked || IsStartUp(writes, own, text));
         heard = !unheard;
         if (!heard && !evenUnheard) {
             return WriteFailed{*unheard};

@@ -106,11 +106,11 @@ void Journal::TakeMadeAhead() {
 // The first record goes in with the journal itself, under the one sync that makes it, where the
 // journal was not made ahead.
 std::optional<std::string> Journal::Before(const Fingerprint &text, const FileIdentity &file,
-                                           bool marked) {
+                                           bool needsNoSync) {
     const std::string record = EncodeRecord({RecordKind::Begun, text, file});
     TakeMadeAhead();
     if (file_) {
-        if (!Append(record) || (!marked && ::fdatasync(file_.get()) != 0)) {
+        if (!Append(record) || (!needsNoSync && ::fdatasync(file_.get()) != 0)) {
             return std::string("its journal cannot be written: ") + std::strerror(errno);
         }
         return std::nullopt;

@@ -511,9 +511,9 @@ TEST(RestoreDataFileTest, TextOfAWriteUnderWayCountsAsOwn) {
 class RecordingWitness : public WriteWitness {
 public:
     std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &,
-                                      bool isMarked) override {
+                                      bool noSync) override {
         heard.push_back("before " + std::to_string(text.size));
-        marked.push_back(isMarked);
+        needsNoSync.push_back(noSync);
         held.push_back(fs::is_regular_file("tavrel.dat") ? fs::file_size("tavrel.dat") : 0);
         if (meanwhile) {
             meanwhile();
@@ -526,7 +526,7 @@ public:
     std::function<void()> meanwhile;
     std::vector<std::string> heard;
     std::vector<std::uintmax_t> held;
-    std::vector<bool> marked;
+    std::vector<bool> needsNoSync;
 };
 
 // The witness hears of each write that may change the data file once its new text is whole on
@@ -547,8 +547,9 @@ FileIdentity IdentityOf(const fs::path &file) {
 }
 
 // Each text of the run's own carries its begun record on its new file, naming that very file, and
-// the witness hears that it does; the mark goes with no later file, and the start-up content
-// comes back without it and with the user's own attributes.
+// the witness hears that no synced record of it is needed, as of the start-up content, which
+// leaves nothing to undo; the mark goes with no later file, and the start-up content comes back
+// without it and with the user's own attributes.
 TEST(WriteOwnTextTest, MarksTheRunsOwnTextsOnly) {
     ScratchDirectory scratch;
     const std::string startUp = "start-up\r\n";
@@ -567,16 +568,17 @@ TEST(WriteOwnTextTest, MarksTheRunsOwnTextsOnly) {
             WriteOwnText(state.writes, state.witness, SharedText(text))));
         EXPECT_EQ(MarkOf("tavrel.dat"),
                   (WriteRecord{RecordKind::Begun, FingerprintOf(text), IdentityOf("tavrel.dat")}));
-        EXPECT_TRUE(witness.marked.back()) << text;
+        EXPECT_TRUE(witness.needsNoSync.back()) << text;
     }
     ASSERT_TRUE(std::holds_alternative<Written>(
         WriteOwnText(state.writes, state.witness, SharedText(std::string(startUp)))));
     EXPECT_EQ(MarkOf("tavrel.dat"), std::nullopt) << "an Apply that wrote the start-up bytes";
-    EXPECT_FALSE(witness.marked.back());
+    EXPECT_TRUE(witness.needsNoSync.back()) << "the start-up content leaves nothing to undo";
 
     ASSERT_TRUE(std::holds_alternative<Written>(
         WriteOwnText(state.writes, state.witness, SharedText("three\r\n"))));
     EXPECT_TRUE(std::holds_alternative<Written>(RestoreDataFile(state)));
+    EXPECT_TRUE(witness.needsNoSync.back());
     EXPECT_EQ(ReadBytes("tavrel.dat"), startUp);
     EXPECT_EQ(MarkOf("tavrel.dat"), std::nullopt);
     std::string kept(16, '\0');

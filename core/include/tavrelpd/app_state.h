@@ -57,10 +57,11 @@ class WriteWitness {
 public:
     virtual ~WriteWitness() = default;
     // Nothing once it has heard of the new file, whole on disk, that holds `text`; otherwise why
-    // not, and the write is not made. Where `marked`, the new file carries the write's begun
-    // record itself (WriteOwnText), on disk with its bytes.
+    // not, and the write is not made. Where `needsNoSync`, a power cut needs no synced record of
+    // the write for it to be undone: its new file carries the begun record itself, on disk with
+    // its bytes (WriteOwnText), or holds the start-up content, which leaves nothing to undo.
     virtual std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file,
-                                              bool marked) = 0;
+                                              bool needsNoSync) = 0;
     virtual void After(bool written) = 0;
 };
 

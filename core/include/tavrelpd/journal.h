@@ -38,11 +38,11 @@ public:
 
     // Made now, beside the caller, its header and the start-up content on disk before Before.
     void MakeAhead();
-    // On disk, before the write it records begins (synced, unless the new file carries it as its
-    // mark): the first makes the journal, where it was not made ahead. Returns why not, in which
+    // On disk, before the write it records begins (synced, unless the write needs no sync of it):
+    // the first makes the journal, where it was not made ahead. Returns why not, in which
     // case the write must not be made.
     std::optional<std::string> Before(const Fingerprint &text, const FileIdentity &file,
-                                      bool marked) override;
+                                      bool needsNoSync) override;
     // Recorded, not synced: a journal that lost it still undoes the write, as it must.
     void After(bool written) override;
     // The run has settled; whatever it wrote is undone or kept safe elsewhere.
