@@ -11,10 +11,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +85,54 @@ void KeepOnly(std::vector<int> kept) {
     ::close_range(from, ~0U, 0);
 }
 
+// The life of the program's main thread, which alone writes the data file, in memory shared with
+// the guardian: a robust mutex that the thread holds from the guardian's start until its own end.
+// The system lets the mutex go, marked as left by a dead owner, as that thread ends for good, past
+// its last system call and before the system takes the program's memory down, which for a program
+// of the toolkit's size takes longer than a restore and comes before its pipe closes.
+struct MainThreadLife {
+    pthread_mutex_t held;
+
+    // Held from now on by the calling thread; nothing where the system has no such mutexes.
+    static MainThreadLife *HeldByThisThread() {
+        void *shared = ::mmap(nullptr, sizeof(MainThreadLife), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) {
+            return nullptr;
+        }
+        auto *life = static_cast<MainThreadLife *>(shared);
+        pthread_mutexattr_t kind;
+        ::pthread_mutexattr_init(&kind);
+        const bool held = ::pthread_mutexattr_setpshared(&kind, PTHREAD_PROCESS_SHARED) == 0 &&
+                          ::pthread_mutexattr_setrobust(&kind, PTHREAD_MUTEX_ROBUST) == 0 &&
+                          ::pthread_mutex_init(&life->held, &kind) == 0 &&
+                          ::pthread_mutex_lock(&life->held) == 0;
+        ::pthread_mutexattr_destroy(&kind);
+        if (!held) {
+            ::munmap(shared, sizeof(MainThreadLife));
+            return nullptr;
+        }
+        return life;
+    }
+};
+
+// In the guardian: a descriptor that becomes readable once the program's main thread has ended
+// (none without the shared mutex), from a thread that waits for the mutex to be let go.
+FileDescriptor WatchTheMainThread(MainThreadLife *life) {
+    int ends[2];
+    if (life == nullptr || ::pipe2(ends, O_CLOEXEC) != 0) {
+        return FileDescriptor();
+    }
+    std::thread([life, told = ends[1]] {
+        // Only the owner's end lets it go: the program never unlocks it.
+        if (::pthread_mutex_lock(&life->held) == EOWNERDEAD) {
+            const char gone = 1;
+            [[maybe_unused]] const ssize_t ignored = ::write(told, &gone, 1);
+        }
+    }).detach();
+    return FileDescriptor(ends[0]);
+}
+
 // The program's records come whole, each in one write of less than a pipe's atomic size.
 bool ReadRecord(int pipe, std::string &record) {
     record.resize(kRecordSize);
@@ -96,6 +147,30 @@ bool ReadRecord(int pipe, std::string &record) {
     return true;
 }
 
+// The next record from the program, until its pipe closes or its main thread has ended: whatever
+// that thread wrote before it ended is in the pipe by then, and is read without waiting.
+bool NextRecord(int pipe, const FileDescriptor &mainThreadEnded, std::string &record) {
+    if (mainThreadEnded) {
+        pollfd ready[] = {{pipe, POLLIN, 0}, {mainThreadEnded.get(), POLLIN, 0}};
+        while (::poll(ready, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (ready[0].revents == 0) {
+            return false;
+        }
+    }
+    return ReadRecord(pipe, record);
+}
+
+// The program has gone for good, none of its threads left in a system call.
+void AwaitTheEndOf(const FileDescriptor &programEnds, pid_t program) {
+    if (programEnds) {
+        WaitForTheEndOf(programEnds, -1);
+    }
+    while (::getppid() == program) {
+        std::this_thread::sleep_for(kLookForTheEndEvery);
+    }
+}
+
 // The lock is still the guardian's, so no copy since has made a socket there: the one there is the
 // run's own, which nothing will answer at any more.
 void LeaveNoSocket(const Guardian::RunFiles &files) {
@@ -108,7 +183,8 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
 // can be done (a full disk), the guardian keeps the content and tries again now and then, for as
 // long as the system runs. The user hears of the first failure and of the end, not of each try.
 [[noreturn]] void EndForGood(RunWrites &writes, const RunPlace &place,
-                             const Guardian::RunFiles &files) {
+                             const Guardian::RunFiles &files,
+                             const std::function<void()> &awaitTheProgramsEnd) {
     WriteWitness *const nobody = nullptr; // the guardian's own writes are heard of by no one
     EndOfRun end(writes, nobody, place);
     bool toldOfAFailure = false;
@@ -118,6 +194,8 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
             Tell(settlement.line);
         }
         if (settlement.status) {
+            // The journal, the note and the socket are the run's until the program is gone.
+            awaitTheProgramsEnd();
             const std::string done = !settlement.line.empty() ? settlement.line
                                      : settlement.putBack
                                          ? "the program ended without its own end (a signal, a "
@@ -137,14 +215,16 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
 }
 
 // The guardian's whole life: it follows the program's writes until the program says the run
-// has ended, or goes without saying so.
+// has ended, or goes without saying so. The data file is the main thread's alone, so the end of
+// the run begins once that thread has ended; the run's other files wait for the whole program.
 [[noreturn]] void Guard(RunWrites &writes, const RunPlace &place, const Guardian::RunFiles &files,
-                        int pipe, pid_t program) {
+                        int pipe, pid_t program, MainThreadLife *life) {
     // Opened while the program is surely alive, its pipe still open: the descriptor is then the
     // program's, never a later process's of the same number.
     const FileDescriptor programEnds = ProcessDescriptor(program);
+    const FileDescriptor mainThreadEnded = WatchTheMainThread(life);
     std::string bytes;
-    while (ReadRecord(pipe, bytes)) {
+    while (NextRecord(pipe, mainThreadEnded, bytes)) {
         // A record that fails its check tells nothing; what the data file may hold stays as it was.
         const std::optional<WriteRecord> record = DecodeRecord(bytes);
         if (record && record->kind == RecordKind::Ended) {
@@ -155,14 +235,14 @@ void LeaveNoSocket(const Guardian::RunFiles &files) {
             Follow(*record, writes);
         }
     }
-    // The pipe closes as the program's process goes, a moment before it is gone for good.
-    if (programEnds) {
-        WaitForTheEndOf(programEnds, -1);
+    const auto awaitTheProgramsEnd = [&programEnds, program] {
+        AwaitTheEndOf(programEnds, program);
+    };
+    if (!mainThreadEnded) {
+        // The pipe closes as the program's process goes, a moment before it is gone for good.
+        awaitTheProgramsEnd();
     }
-    while (::getppid() == program) {
-        std::this_thread::sleep_for(kLookForTheEndEvery);
-    }
-    EndForGood(writes, place, files);
+    EndForGood(writes, place, files, awaitTheProgramsEnd);
 }
 
 // Of the texts the guardian reads the start-up content alone: the others, kept from it while it is
@@ -202,6 +282,7 @@ std::variant<std::unique_ptr<Guardian>, std::string> Guardian::Start(const AppSt
     FileDescriptor reading(ends[0]);
     FileDescriptor writing(ends[1]);
     const pid_t program = ::getpid();
+    MainThreadLife *const life = MainThreadLife::HeldByThisThread();
     const TextsKeptFromTheGuardian kept(state);
     const pid_t child = ::fork();
     if (child < 0) {
@@ -214,7 +295,7 @@ std::variant<std::unique_ptr<Guardian>, std::string> Guardian::Start(const AppSt
         held.push_back(files.folder);
         KeepOnly(held);
         RunWrites own = state.writes; // the start-up content stays shared with the program's
-        Guard(own, place, files, reading.get(), program);
+        Guard(own, place, files, reading.get(), program, life);
     }
     // A guardian that cannot keep up makes the program refuse to write, never wait.
     ::fcntl(writing.get(), F_SETFL, O_NONBLOCK);

@@ -19,8 +19,10 @@ namespace tavrelpd {
 // It starts before the toolkit, with the run's state and the folder's locks, in a session of its
 // own and deaf to the signals that end programs, and hears of every write the program makes. If
 // the program goes without saying that the run has ended, the guardian does the end of the run
-// itself, with the same code, and only then lets the folder go. It never acts while the program
-// lives. It uses nothing but the core and the system's own calls.
+// itself, with the same code, and only then lets the folder go. It acts only once the program's
+// main thread, which alone writes the data file, has ended for good (a robust mutex that the
+// thread holds tells it, before the program's memory is taken down); the run's other files wait
+// for the whole program to be gone. It uses nothing but the core and the system's own calls.
 class Guardian final : public WriteWitness {
 public:
     // What the run leaves that the guardian tidies once it has settled the run: the journal,

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -182,6 +184,18 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(::waitpid(guardian_, &status, WNOHANG) == guardian_ ||
                                      (::kill(guardian_, 0) != 0 && errno == ESRCH),
                                  kRestoredWithinMs);
+    }
+
+    // A thread of the process's other than its main one, or 0 where it has none.
+    static pid_t AnotherThreadOf(pid_t process) {
+        for (const auto &task :
+             fs::directory_iterator("/proc/" + std::to_string(process) + "/task")) {
+            const pid_t thread = std::stoi(task.path().filename().string());
+            if (thread != process) {
+                return thread;
+            }
+        }
+        return 0;
     }
 
     // Only ever to the program itself: a pid of 0 would signal the test's whole process group.
@@ -491,6 +505,37 @@ private slots:
         QCOMPARE(DataFile(), kStartUp);
         QCOMPARE(Journals(), QStringList());
         QVERIFY2(!StandardError().contains("tavrelpd: "), StandardError());
+    }
+
+    // A killed program may take a while to be gone (its memory taken down; here one of its
+    // threads held at its end by a tracer, as a thread caught in a hung file system would be):
+    // the guardian puts the data file back once the main thread, which alone writes it, has
+    // ended, and tidies the journal only once the whole program has gone.
+    void theGuardianRestoresBeforeAKilledProgramHasGone() {
+        StartApplied();
+        const auto program = static_cast<pid_t>(program_.processId());
+        const pid_t held = AnotherThreadOf(program);
+        if (held == 0) {
+            QSKIP("the program has no thread but its main one");
+        }
+        if (::ptrace(PTRACE_SEIZE, held, nullptr, PTRACE_O_TRACEEXIT) != 0) {
+            QSKIP("this system lets the test trace no thread of the program");
+        }
+        auto letGo = qScopeGuard([held] { ::ptrace(PTRACE_DETACH, held, nullptr, nullptr); });
+        Signal(SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(held, &status, __WALL), held);
+        QVERIFY(WIFSTOPPED(status) && status >> 16 == PTRACE_EVENT_EXIT);
+
+        QTRY_COMPARE_WITH_TIMEOUT(DataFile(), kStartUp, kRestoredWithinMs);
+        QCOMPARE(Journals().size(), 1);
+        QVERIFY(!program_.waitForFinished(100));
+        letGo.dismiss();
+        QCOMPARE(::ptrace(PTRACE_DETACH, held, nullptr, nullptr), 0);
+        QVERIFY(program_.waitForFinished(20000));
+        ExpectGuardianGone();
+        QCOMPARE(DataFile(), kStartUp);
+        QCOMPARE(Journals(), QStringList());
     }
 
     // What ends a session reaches the guardian too: a logout's SIGTERM or SIGHUP to all the
