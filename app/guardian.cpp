@@ -116,21 +116,47 @@ struct MainThreadLife {
     }
 };
 
+// What the guardian's watching thread waits for, and where it tells of it; the guardian's for as
+// long as it lives.
+struct MainThreadWatch {
+    MainThreadLife *life;
+    int told;
+};
+
+void *AwaitTheEndOfTheMainThread(void *given) {
+    const auto *watch = static_cast<const MainThreadWatch *>(given);
+    // Only the owner's end lets it go: the program never unlocks it.
+    if (::pthread_mutex_lock(&watch->life->held) == EOWNERDEAD) {
+        const char gone = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(watch->told, &gone, 1);
+    }
+    return nullptr;
+}
+
 // In the guardian: a descriptor that becomes readable once the program's main thread has ended
-// (none without the shared mutex), from a thread that waits for the mutex to be let go.
+// (none without the shared mutex), from a thread that waits for the mutex to be let go: a thread
+// of the system's own, on a small stack, for the guardian's memory is counted.
 FileDescriptor WatchTheMainThread(MainThreadLife *life) {
+    constexpr std::size_t kStack = 64 * 1024;
     int ends[2];
     if (life == nullptr || ::pipe2(ends, O_CLOEXEC) != 0) {
         return FileDescriptor();
     }
-    std::thread([life, told = ends[1]] {
-        // Only the owner's end lets it go: the program never unlocks it.
-        if (::pthread_mutex_lock(&life->held) == EOWNERDEAD) {
-            const char gone = 1;
-            [[maybe_unused]] const ssize_t ignored = ::write(told, &gone, 1);
-        }
-    }).detach();
-    return FileDescriptor(ends[0]);
+    FileDescriptor watched(ends[0]);
+    auto *watch = new MainThreadWatch{life, ends[1]};
+    pthread_attr_t small;
+    pthread_t thread;
+    ::pthread_attr_init(&small);
+    ::pthread_attr_setstacksize(&small, kStack);
+    ::pthread_attr_setdetachstate(&small, PTHREAD_CREATE_DETACHED);
+    const bool watching = ::pthread_create(&thread, &small, AwaitTheEndOfTheMainThread, watch) == 0;
+    ::pthread_attr_destroy(&small);
+    if (!watching) {
+        ::close(ends[1]);
+        delete watch;
+        return FileDescriptor();
+    }
+    return watched;
 }
 
 // The program's records come whole, each in one write of less than a pipe's atomic size.
