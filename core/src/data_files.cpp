@@ -239,14 +239,16 @@ void AdoptPendingFile(RunWrites &writes) {
 } // namespace
 
 // The mark counts only on the very file that its record names: a copy of a marked file, with its
-// attributes, is another file. It tells of a write that reached the data file, so of the last
-// one that did: the write under way, where it is that one, which then is finished; otherwise one
-// finished before it, whose end the journal may have lost.
+// attributes, is another file. Nor is one of the start-up content's the run's: no write of the
+// run's marks that text, so it is an earlier run's, left on the file this run found. It tells of
+// a write that reached the data file, so of the last one that did: the write under way, where it
+// is that one, which then is finished; otherwise one finished before it, whose end the journal
+// may have lost.
 void FollowDataFileMark(RunWrites &writes) {
     const auto opened = OpenThroughTrustedWalk(kDataFileName);
     const auto *file = std::get_if<OpenedFile>(&opened);
     const std::optional<WriteRecord> mark = file ? OwnMarkOf(*file) : std::nullopt;
-    if (!mark) {
+    if (!mark || mark->text == StartUpFingerprint(writes)) {
         return;
     }
     if (writes.texts.pendingFile == mark->file) {

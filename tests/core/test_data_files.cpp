@@ -617,6 +617,26 @@ TEST_P(DataFileMarkTest, IsFollowedOnTheFileItNamesOnly) {
     EXPECT_EQ(ReadBytes("tavrel.dat"), GetParam().followed ? "start-up\r\n" : "applied\r\n");
 }
 
+// An earlier run that could not put its file back left its mark on it, and the next run found the
+// file so: that mark is not the next run's, and the file stays as it was found.
+TEST(EarlierRunsMarkTest, IsNotTheNextRunsOwn) {
+    ScratchDirectory scratch;
+    WriteBytes("tavrel.dat", "start-up\r\n");
+    RunWrites earlier{SharedText("start-up\r\n"), {}, {}, {}};
+    ASSERT_TRUE(std::holds_alternative<Written>(
+        WriteOwnText(earlier, nullptr, SharedText("left by an earlier run\r\n"))));
+    const std::optional<WriteRecord> left = MarkOf("tavrel.dat");
+    if (!left) {
+        GTEST_SKIP() << "the scratch file system has no user extended attributes";
+    }
+
+    RunWrites found{SharedText("left by an earlier run\r\n"), {}, {}, {}};
+    FollowDataFileMark(found);
+    EXPECT_FALSE(found.texts.MayHoldOwnText());
+    EXPECT_TRUE(std::holds_alternative<Untouched>(RestoreDataFile(found, nullptr)));
+    EXPECT_EQ(MarkOf("tavrel.dat"), left);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Marks, DataFileMarkTest,
     ::testing::Values(
