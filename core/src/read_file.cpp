@@ -3,6 +3,7 @@
 #include "tavrelpd/file_descriptor.h"
 #include "tavrelpd/text_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -46,23 +47,48 @@ template <typename Take> bool ReadPieces(int fd, Take take) {
     }
 }
 
-} // namespace
+// Room for `size` bytes in all, the bytes so far kept, and keeping the first `size` only.
+void SetRoom(std::string &text, std::size_t size) {
+    text.resize(size);
+}
+void SetRoom(TextBytes &text, std::size_t size) {
+    text.Grow(size);
+}
+void Keep(std::string &text, std::size_t size) {
+    text.resize(size);
+}
+void Keep(TextBytes &text, std::size_t size) {
+    text.Shorten(size);
+}
 
+// Read straight into the text, with a byte of room more than the file's size: the read that
+// finds the end comes without a copy of its own, and a file that grew meanwhile is read whole.
 template <typename Text> std::optional<Text> ReadWhole(int fd, const struct stat &info) {
     try {
         Text content;
-        content.reserve(static_cast<std::size_t>(info.st_size));
-        if (!ReadPieces(fd, [&content](std::string_view piece) {
-                content.append(piece.data(), piece.size());
-            })) {
-            return std::nullopt;
+        SetRoom(content, static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t got = 0;
+        for (;;) {
+            if (got == content.size()) {
+                SetRoom(content, got + std::max(got, std::size_t{64} << 10));
+            }
+            const ssize_t read = ::read(fd, content.data() + got, content.size() - got);
+            if (read == 0) {
+                Keep(content, got);
+                return content;
+            }
+            if (read < 0 && errno != EINTR) {
+                return std::nullopt;
+            }
+            got += read > 0 ? static_cast<std::size_t>(read) : 0;
         }
-        return content;
     } catch (const std::bad_alloc &) {
         errno = ENOMEM;
         return std::nullopt;
     }
 }
+
+} // namespace
 
 template <typename Text>
 std::optional<Text> ReadRegularFile(const std::string &name, struct stat *seen) {

@@ -1,5 +1,6 @@
 #include "tavrelpd/shared_text.h"
 
+#include <algorithm>
 #include <new>
 #include <numeric>
 
@@ -39,10 +40,10 @@ SharedText SharedText::Joining(std::initializer_list<Piece> pieces) {
 
 std::string_view SharedText::view() const {
     if (joined_ != nullptr && joined_->whole == nullptr) {
-        TextBytes whole;
-        whole.reserve(size());
+        TextBytes whole = TextBytes::ForOverwrite(size());
+        char *end = whole.data();
         for (const std::string_view piece : joined_->pieces) {
-            whole.append(piece.data(), piece.size());
+            end = std::copy(piece.begin(), piece.end(), end);
         }
         joined_->whole = std::make_shared<const TextBytes>(std::move(whole));
     }
@@ -78,7 +79,7 @@ namespace {
 
 void BytesForChildren(const std::shared_ptr<const TextBytes> &bytes, bool theirs) {
     if (bytes != nullptr) {
-        TextAllocator<char>::ForChildren(bytes->data(), bytes->capacity() + 1, theirs);
+        bytes->ForChildren(theirs);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <sys/resource.h>
@@ -222,10 +223,11 @@ TEST(ApplyDescriptionTest, TextsAroundTheLargeSizeAreMadeAndFreed) {
     constexpr std::size_t kLarge = std::size_t{2} << 20;
     EXPECT_TRUE(testing::RunInChild([] {
         for (const std::size_t size : {kLarge - 1, kLarge, kLarge + 1}) {
-            TextBytes text(size, 'x');
-            text.back() = 'y';
-            TextBytes copy = text;
-            if (copy.size() != size || copy.back() != 'y') {
+            TextBytes text = TextBytes::ForOverwrite(size);
+            std::fill_n(text.data(), size - 1, 'x');
+            text.data()[size - 1] = 'y';
+            const TextBytes copy(text.view());
+            if (copy.size() != size || copy.view().back() != 'y') {
                 return false;
             }
         }

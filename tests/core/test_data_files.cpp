@@ -11,6 +11,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -22,6 +25,17 @@
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+// What a test has done just before the next read of a file, once.
+std::function<void()> beforeRead;
+
+extern "C" ssize_t __real_read(int fd, void *bytes, size_t size);
+extern "C" ssize_t __wrap_read(int fd, void *bytes, size_t size) {
+    if (beforeRead) {
+        std::exchange(beforeRead, nullptr)();
+    }
+    return __real_read(fd, bytes, size);
+}
 
 namespace tavrelpd {
 namespace {
@@ -105,6 +119,53 @@ TEST(LoadDataFilesTest, ReadsAllThreeFiles) {
     EXPECT_EQ(state.txtData, kData);
     EXPECT_EQ(state.txtOldDscrptn, "?\?//TavrelPD//?\?");
 }
+
+struct ReadCase : testing::NamedRow {
+    std::size_t size;
+    std::size_t growsBy; // appended after the file's size is seen, before it is read
+};
+
+class ReadDataFileTest : public ::testing::TestWithParam<ReadCase> {};
+
+// Bytes that differ from their neighbours, so that a piece read into the wrong place shows.
+std::string Numbered(std::size_t size, std::size_t from = 0) {
+    std::string bytes(size, '\0');
+    for (std::size_t at = 0; at < size; ++at) {
+        bytes[at] = static_cast<char>((from + at) % 251);
+    }
+    return bytes;
+}
+
+// The data file is read whole, whatever its size, and also where the converter adds to it while
+// the program reads it.
+TEST_P(ReadDataFileTest, ReadsEveryByteOnce) {
+    ScratchDirectory scratch;
+    const std::string found = Numbered(GetParam().size);
+    const std::string added = Numbered(GetParam().growsBy, GetParam().size);
+    testing::WriteProgramFolder(found, kTemplate, kReadme);
+    beforeRead = [&added] {
+        std::ofstream("tavrel.dat", std::ios::binary | std::ios::app) << added;
+    };
+    AppState state;
+    std::string readme;
+
+    EXPECT_TRUE(std::holds_alternative<Loaded>(LoadDataFiles(state, readme)));
+    beforeRead = nullptr;
+    EXPECT_TRUE(state.writes.startUp == found + added);
+    EXPECT_EQ(state.writes.startUp.size(), found.size() + added.size());
+}
+
+constexpr std::size_t kLargeText = std::size_t{2} << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ReadDataFileTest,
+    ::testing::Values(ReadCase{{"Empty"}, 0, 0}, ReadCase{{"Small"}, 23, 0},
+                      ReadCase{{"BelowLarge"}, kLargeText - 2, 0},
+                      ReadCase{{"Large"}, kLargeText, 0},
+                      ReadCase{{"EmptyThatGrows"}, 0, 70000},
+                      ReadCase{{"SmallThatGrows"}, 1000, 5000},
+                      ReadCase{{"LargeThatGrows"}, kLargeText + 5, kLargeText + 7}),
+    testing::kRowName);
 
 struct LoadFailureCase : testing::NamedRow {
     std::string broken; // the file that is not a readable regular file

@@ -1,60 +1,51 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <string>
+#include <string_view>
 
 namespace tavrelpd {
 
-// The memory of a large text: mapped whole, of its own.
-void *MapLargeText(std::size_t bytes);
-void UnmapLargeText(void *memory, std::size_t bytes);
-// Whether child processes forked from now on get that memory.
-void LargeTextForChildren(const void *memory, std::size_t bytes, bool theirs);
-
-// Memory for data texts. A large text is built in memory of its own: giving it back is one call,
-// and it can be kept from a child process made meanwhile (the guardian, which needs only the
-// start-up content, and is counted by what it has mapped). Smaller texts come from the usual heap.
-template <typename T> class TextAllocator {
+// The bytes of a data text: one buffer of a set size, written as the text is made and never
+// changed after. Its bytes are not filled with anything first, so a text is read or put together
+// straight into its place, each byte copied once.
+//
+// A large text is built in memory of its own: giving it back is one call, and it can be kept from
+// a child process made meanwhile (the guardian, which needs only the start-up content, and is
+// counted by what it has mapped). Smaller texts come from the usual heap.
+class TextBytes {
 public:
-    using value_type = T;
+    TextBytes() = default;
+    // A copy of these bytes.
+    explicit TextBytes(std::string_view bytes);
+    // Room for `size` bytes, for the caller to write. Throws std::bad_alloc.
+    static TextBytes ForOverwrite(std::size_t size);
 
-    TextAllocator() = default;
-    template <typename U> TextAllocator(const TextAllocator<U> &) {}
+    TextBytes(TextBytes &&other) noexcept;
+    TextBytes &operator=(TextBytes &&other) noexcept;
+    TextBytes(const TextBytes &) = delete;
+    TextBytes &operator=(const TextBytes &) = delete;
+    ~TextBytes();
 
-    T *allocate(std::size_t count) {
-        const std::size_t bytes = count * sizeof(T);
-        if (bytes < kLarge) {
-            return std::allocator<T>().allocate(count);
-        }
-        return static_cast<T *>(MapLargeText(bytes));
-    }
+    char *data() { return memory_; }
+    const char *data() const { return memory_; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {memory_, size_}; }
 
-    // Whether child processes forked from now on get the large text's memory that begins at
-    // `memory`, of `count` elements; a small text is always theirs.
-    static void ForChildren(const T *memory, std::size_t count, bool theirs) {
-        const std::size_t bytes = count * sizeof(T);
-        if (bytes >= kLarge) {
-            LargeTextForChildren(memory, bytes, theirs);
-        }
-    }
+    // Keeps the first `size` bytes only, where fewer came than there was room for.
+    void Shorten(std::size_t size);
+    // Room for `size` bytes in all, the bytes so far kept. Throws std::bad_alloc.
+    void Grow(std::size_t size);
 
-    void deallocate(T *memory, std::size_t count) {
-        const std::size_t bytes = count * sizeof(T);
-        if (bytes < kLarge) {
-            std::allocator<T>().deallocate(memory, count);
-        } else {
-            UnmapLargeText(memory, bytes);
-        }
-    }
-
-    friend bool operator==(const TextAllocator &, const TextAllocator &) { return true; }
+    // Whether child processes forked from now on get these bytes, if they are large ones.
+    void ForChildren(bool theirs) const;
 
 private:
-    static constexpr std::size_t kLarge = std::size_t{2} << 20;
-};
+    TextBytes(char *memory, std::size_t room) : memory_(memory), size_(room), room_(room) {}
+    void GiveBack();
 
-// The bytes of a data text.
-using TextBytes = std::basic_string<char, std::char_traits<char>, TextAllocator<char>>;
+    char *memory_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t room_ = 0; // as made: what goes back
+};
 
 } // namespace tavrelpd
