@@ -19,6 +19,9 @@ manager=
 source bench/display.sh
 source bench/figures.sh
 
+# Settings and state of their own, as a user's who has worked before: the first run's are kept.
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+
 runs=${1:-15}
 build=$(realpath "${BUILD:-build}")
 if [ -n "${WM:-}" ]; then
