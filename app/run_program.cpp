@@ -163,7 +163,6 @@ WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
     int onlyTheName = 1;
     QApplication application(onlyTheName, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(ProgramIcon());
 
     const RunPlace &place = run.Place();
     LoadedFolder loaded = run.TakeLoaded();
@@ -238,9 +237,14 @@ WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
     window.show();
     const auto watch =
         WatchForADestroyedWindow(window, [&run] { QCoreApplication::exit(run.MustEnd()); });
-    if (foundAllThree) {
-        AfterFirstPaint(window, [&place] { RememberFolder(place.folder); });
-    }
+    // The icon goes to the desktop just after the window is first drawn: its pictures at all
+    // their sizes, made and sent to the X server, were a fiftieth of the start.
+    AfterFirstPaint(window, [&place, foundAllThree] {
+        QApplication::setWindowIcon(ProgramIcon());
+        if (foundAllThree) {
+            RememberFolder(place.folder);
+        }
+    });
     if (whenShown) {
         whenShown(window);
     }

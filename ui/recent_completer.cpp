@@ -31,24 +31,31 @@ QAbstractButton *ButtonAt(QPoint where, const QWidget &window) {
 } // namespace
 
 RecentCompleter::RecentCompleter(QLineEdit &box)
-    : QObject(&box), box_(box),
-      completer_(new QCompleter(new QStringListModel(recent_.Offered(), this), this)),
-      saveSoon_(new QTimer(this)) {
+    : QObject(&box), box_(box), saveSoon_(new QTimer(this)) {
     saveSoon_->setSingleShot(true);
     saveSoon_->setInterval(kSaveAfterMs);
     connect(saveSoon_, &QTimer::timeout, this, &RecentCompleter::Save);
+    box_.installEventFilter(this);
+    // The list's own changes of the box's text are no edits.
+    connect(&box_, &QLineEdit::textEdited, this,
+            [this](const QString &typed) { beforeTheList_ = typed; });
+}
+
+RecentDescriptions &RecentCompleter::Recent() {
+    if (recent_) {
+        return *recent_;
+    }
+    recent_.emplace();
+    completer_ = new QCompleter(new QStringListModel(recent_->Offered(), this), this);
     completer_->setObjectName(QStringLiteral("cmpRecent"));
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setCompletionMode(QCompleter::PopupCompletion);
     completer_->setModelSorting(QCompleter::UnsortedModel);
     completer_->setMaxVisibleItems(RecentDescriptions::kKept + 1);
     box_.setCompleter(completer_);
-    box_.installEventFilter(this);
-    // The list's own changes of the box's text are no edits.
-    connect(&box_, &QLineEdit::textEdited, this,
-            [this](const QString &typed) { beforeTheList_ = typed; });
     // Seen before the completer's own filter, which would take them.
     completer_->popup()->installEventFilter(this);
+    return *recent_;
 }
 
 RecentCompleter::~RecentCompleter() {
@@ -59,19 +66,28 @@ RecentCompleter::~RecentCompleter() {
 }
 
 void RecentCompleter::Add(const QString &description) {
-    recent_.Add(description);
+    Recent().Add(description);
     Offered();
     saveSoon_->start();
 }
 
 void RecentCompleter::Forget() {
-    recent_.Forget();
+    Recent().Forget();
     Offered();
     saveSoon_->stop();
     Save();
 }
 
 bool RecentCompleter::eventFilter(QObject *watched, QEvent *event) {
+    if (completer_ == nullptr) {
+        if (event->type() == QEvent::Paint) {
+            QTimer::singleShot(0, this, [this] { Recent(); });
+        }
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        Recent();
+    }
     QAbstractItemView &list = *completer_->popup();
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -166,11 +182,11 @@ void RecentCompleter::Offer() {
 }
 
 void RecentCompleter::Offered() {
-    static_cast<QStringListModel *>(completer_->model())->setStringList(recent_.Offered());
+    static_cast<QStringListModel *>(completer_->model())->setStringList(recent_->Offered());
 }
 
 void RecentCompleter::Save() {
-    if (!recent_.Save() && !toldNotRemembered_) {
+    if (!recent_->Save() && !toldNotRemembered_) {
         toldNotRemembered_ = true;
         emit notRemembered();
     }

@@ -171,7 +171,10 @@ void AskForFrameExtents(QWidget &window) {
         return;
     }
     const xcb_window_t root = X11Root(connection);
-    const xcb_atom_t request = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    // With those that the window's placement asks for next, in one wait.
+    const xcb_atom_t request =
+        X11Atoms(connection, {"_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS"})
+            .front();
     if (!Supports(connection, root, request)) {
         return;
     }

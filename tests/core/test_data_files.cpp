@@ -161,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, ReadDataFileTest,
     ::testing::Values(ReadCase{{"Empty"}, 0, 0}, ReadCase{{"Small"}, 23, 0},
                       ReadCase{{"BelowLarge"}, kLargeText - 2, 0},
-                      ReadCase{{"Large"}, kLargeText, 0},
-                      ReadCase{{"EmptyThatGrows"}, 0, 70000},
+                      ReadCase{{"Large"}, kLargeText, 0}, ReadCase{{"EmptyThatGrows"}, 0, 70000},
                       ReadCase{{"SmallThatGrows"}, 1000, 5000},
                       ReadCase{{"LargeThatGrows"}, kLargeText + 5, kLargeText + 7}),
     testing::kRowName);

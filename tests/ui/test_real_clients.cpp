@@ -315,6 +315,18 @@ private slots:
                        {QStringLiteral("-id"), help, QStringLiteral("_NET_WM_STATE")})
                     .value_or(QByteArray())
                     .contains("_NET_WM_STATE_SKIP_TASKBAR"));
+        // Both carry the program's icon, at the smallest size a desktop shows and the largest.
+        for (const QString &window : {main, help}) {
+            QVERIFY(testing::Eventually(
+                [&] {
+                    const QByteArray icon =
+                        Client(QStringLiteral("xprop"),
+                               {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON")})
+                            .value_or(QByteArray());
+                    return icon.contains("(16 x 16)") && icon.contains("(128 x 128)");
+                },
+                kWaitMs));
+        }
 
         Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
         QVERIFY(testing::Eventually([&] { return Stacking().last() == main; }, kWaitMs));
