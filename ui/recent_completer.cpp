@@ -111,7 +111,9 @@ bool RecentCompleter::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Move:
     case QEvent::Resize:
         // The completer places the list under the box at each key; it goes below the window.
-        if (watched == &list) {
+        // A hidden list is left where it is: the completer sizes it anew as an Apply adds to it,
+        // and placing it asks the X server where the window's frame is, in several round trips.
+        if (watched == &list && list.isVisible()) {
             if (const QPoint place = PlaceUnder(box_, list.size()); list.pos() != place) {
                 list.move(place);
             }

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -76,6 +79,20 @@ bool Marked(int fresh, const FileIdentity &made, const MarkOf &markOf) {
     return mark && ::fsetxattr(fresh, kMarkAttribute, mark->data(), mark->size(), 0) == 0;
 }
 
+// The old file's last name went with the rename, so the file system frees it as it is closed:
+// for a small file that took longer than all the replacement's other calls but its syncs, and it
+// grows with the file. A thread of its own closes it, off the caller's way; where none can be
+// started, it is closed here.
+void CloseOffTheWay(FileDescriptor file) {
+    try {
+        std::thread([file = std::move(file)]() mutable { file.Close(); }).detach();
+    } catch (const std::system_error &) {
+        // closed here, as the thread's work goes
+    } catch (const std::bad_alloc &) {
+        // the same
+    }
+}
+
 WriteResult Replace(std::string_view path, std::span<const std::string_view> pieces,
                     const std::optional<FileIdentity> &mustLeadTo, const BeforeNaming &beforeNaming,
                     const MarkOf &markOf) {
@@ -96,7 +113,7 @@ WriteResult Replace(std::string_view path, std::span<const std::string_view> pie
     if (const auto *failed = std::get_if<WriteFailed>(&opened)) {
         return *failed;
     }
-    const auto *old = std::get_if<OldFile>(&opened);
+    auto *old = std::get_if<OldFile>(&opened);
     // A link may lead elsewhere than it did when the run began; only the file that the run found,
     // or has since written, is replaced through it.
     if (old != nullptr && mustLeadTo && std::get<Reached>(reached).throughALink &&
@@ -151,6 +168,9 @@ WriteResult Replace(std::string_view path, std::span<const std::string_view> pie
     // The rename has made the new file the real one, so a folder that cannot be synced does not
     // undo the replacement; there is nothing left to report.
     ::fsync(folder.get());
+    if (old != nullptr) {
+        CloseOffTheWay(std::move(old->file));
+    }
     return Written{};
 }
 

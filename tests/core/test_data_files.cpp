@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -227,6 +229,31 @@ TEST(WriteDataFileTest, CreatesAMissingFileAndWritesBytesExactly) {
     ScratchDirectory scratch;
     EXPECT_TRUE(std::holds_alternative<Written>(WriteDataFile("new\n")));
     EXPECT_EQ(ReadBytes("tavrel.dat"), "new\n");
+}
+
+// Files of this process's open that name a file gone from its folder.
+int OpenFilesGone() {
+    int gone = 0;
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        gone += fs::read_symlink(entry.path(), unreadable).string().ends_with(" (deleted)");
+    }
+    return gone;
+}
+
+// The file each write replaces is let go of once it is replaced, off the writer's way: none stays
+// open, holding its blocks, after the writes.
+TEST(WriteDataFileTest, LetsGoOfTheFilesItReplaces) {
+    ScratchDirectory scratch;
+    WriteBytes("tavrel.dat", std::string(3 << 20, 'o'));
+    for (const char *text : {"second", "third", "fourth"}) {
+        ASSERT_TRUE(std::holds_alternative<Written>(WriteDataFile(text)));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (OpenFilesGone() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(OpenFilesGone(), 0);
 }
 
 TEST(WriteDataFileTest, KeepsThePermissionBits) {
