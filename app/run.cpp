@@ -80,11 +80,16 @@ std::variant<std::unique_ptr<Run>, Run::Refused> Run::Begin(Locked locked) {
     }
     run->guardian_ = std::move(std::get<std::unique_ptr<Guardian>>(started));
     run->state_.witness = run.get();
-    // Once the guardian is forked, which a second thread would make unsafe.
-    if (LetsApply(run->loaded_.loaded)) {
-        run->journal_->MakeAhead();
-    }
+    run->mayApply_ = LetsApply(run->loaded_.loaded);
     return run;
+}
+
+// After the guardian's fork, which a second thread would make unsafe; never after the end, which
+// has tidied the journal away.
+void Run::MakeJournalAhead() {
+    if (mayApply_ && !HasEnded()) {
+        journal_->MakeAhead();
+    }
 }
 
 ApplyOutcome Run::Apply(std::string_view description) {

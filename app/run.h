@@ -53,6 +53,9 @@ public:
     LoadedFolder TakeLoaded() { return std::move(loaded_); }
     // What was done about an earlier run's journal, when something was.
     const std::string &EarlierRun() const { return earlierRun_; }
+    // Once the window is first drawn, off the start's way: the journal is made ahead of the first
+    // Apply, on a thread of its own, so that the first Apply only adds its record to it.
+    void MakeJournalAhead();
 
 private:
     Run(Locked locked, RunPlace place);
@@ -67,6 +70,7 @@ private:
     AppState state_;
     LoadedFolder loaded_;
     std::string earlierRun_;
+    bool mayApply_ = false;
     std::optional<Journal> journal_;
     std::unique_ptr<Guardian> guardian_;
     EndOfRun end_;

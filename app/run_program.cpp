@@ -237,9 +237,11 @@ WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
     window.show();
     const auto watch =
         WatchForADestroyedWindow(window, [&run] { QCoreApplication::exit(run.MustEnd()); });
-    // The icon goes to the desktop just after the window is first drawn: its pictures at all
-    // their sizes, made and sent to the X server, were a fiftieth of the start.
-    AfterFirstPaint(window, [&place, foundAllThree] {
+    // Just after the window is first drawn: the journal made ahead, and the icon sent to the
+    // desktop (its pictures at all their sizes, made and sent to the X server, were a fiftieth of
+    // the start).
+    AfterFirstPaint(window, [&run, &place, foundAllThree] {
+        run.MakeJournalAhead();
         QApplication::setWindowIcon(ProgramIcon());
         if (foundAllThree) {
             RememberFolder(place.folder);

@@ -81,6 +81,9 @@ std::variant<ReadHeader, BadJournal> TakeHeader(std::string_view &bytes) {
 // The fingerprint of a large start-up content takes a while: made ahead, the journal works it out
 // beside the caller, from its own copies of what the header holds.
 void Journal::MakeAhead() {
+    if (file_ || ahead_) {
+        return;
+    }
     ahead_.emplace(true, [folder = folder_, name = name_, dataFolder = dataFolder_,
                           startUp = writes_.startUp, dataFileIs = writes_.dataFileIs] {
         const std::string head = Header(dataFolder, FingerprintOf(startUp), dataFileIs);

@@ -151,11 +151,13 @@ TEST_F(JournalTest, AWriteBegunStaysBegunWhateverFollowsIt) {
 }
 
 // A journal made ahead reads back as one made with the first write; one made ahead and never
-// written to undoes nothing.
+// written to undoes nothing; one asked to be made ahead only after the first write (the window
+// drawn late) stays as that write made it.
 TEST(JournalMadeAheadTest, ReadsBackAsOneMadeWithTheFirstWrite) {
     const ScratchDirectory scratch;
     const int place = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const auto made = [place](const std::string &name, bool ahead, bool written) {
+    const auto made = [place](const std::string &name, bool ahead, bool written,
+                              bool aheadAfter = false) {
         {
             AppState state;
             state.writes.startUp = SharedText(std::string_view(kStartUp));
@@ -166,17 +168,25 @@ TEST(JournalMadeAheadTest, ReadsBackAsOneMadeWithTheFirstWrite) {
             if (written) {
                 EXPECT_FALSE(journal.Before(kOne, kFirstFile, false));
             }
+            if (aheadAfter) {
+                journal.MakeAhead();
+                journal.After(true);
+                EXPECT_FALSE(journal.Before(kTwo, kSecondFile, false));
+            }
         } // made whole, if it was made ahead, by the time it goes
         return ReadJournal(place, name);
     };
     const FoundJournal withTheWrite = made("with-the-write.journal", false, true);
     const FoundJournal ahead = made("ahead.journal", true, true);
     const FoundJournal unwritten = made("unwritten.journal", true, false);
+    const FoundJournal aheadAfter = made("ahead-after.journal", false, true, true);
     ::close(place);
     EXPECT_EQ(ReadBytes("ahead.journal"), ReadBytes("with-the-write.journal"));
     ASSERT_TRUE(std::holds_alternative<HotJournal>(ahead));
     EXPECT_EQ(std::get<HotJournal>(ahead).writes.startUp, kStartUp);
     EXPECT_EQ(std::get<HotJournal>(ahead).writes.texts.pending, kOne);
+    ASSERT_TRUE(std::holds_alternative<HotJournal>(aheadAfter));
+    EXPECT_EQ(std::get<HotJournal>(aheadAfter).writes.texts.pending, kTwo);
     ASSERT_TRUE(std::holds_alternative<HotJournal>(unwritten));
     EXPECT_EQ(std::get<HotJournal>(unwritten).writes.startUp, kStartUp);
     EXPECT_FALSE(std::get<HotJournal>(unwritten).writes.texts.MayHoldOwnText());

@@ -36,7 +36,8 @@ public:
         : folder_(folder), name_(std::move(name)), dataFolder_(std::move(dataFolder)),
           writes_(writes) {}
 
-    // Made now, beside the caller, its header and the start-up content on disk before Before.
+    // Made now, beside the caller, its header and the start-up content on disk before Before;
+    // nothing where the journal is made already, or on its way.
     void MakeAhead();
     // On disk, before the write it records begins (synced, unless the write needs no sync of it):
     // the first makes the journal, where it was not made ahead. Returns why not, in which
