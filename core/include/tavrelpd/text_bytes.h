@@ -26,10 +26,11 @@ public:
     TextBytes &operator=(const TextBytes &) = delete;
     ~TextBytes();
 
-    char *data() { return memory_; }
-    const char *data() const { return memory_; }
+    // Never null, as a string's bytes are not, even where there are none.
+    char *data() { return memory_ != nullptr ? memory_ : none_; }
+    const char *data() const { return memory_ != nullptr ? memory_ : none_; }
     std::size_t size() const { return size_; }
-    std::string_view view() const { return {memory_, size_}; }
+    std::string_view view() const { return {data(), size_}; }
 
     // Keeps the first `size` bytes only, where fewer came than there was room for.
     void Shorten(std::size_t size);
@@ -43,6 +44,7 @@ private:
     TextBytes(char *memory, std::size_t room) : memory_(memory), size_(room), room_(room) {}
     void GiveBack();
 
+    inline static char none_[1] = {};
     char *memory_ = nullptr;
     std::size_t size_ = 0;
     std::size_t room_ = 0; // as made: what goes back
