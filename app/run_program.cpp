@@ -16,6 +16,7 @@
 #include "tavrelpd/data_files.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QTimer>
 
@@ -26,6 +27,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +103,23 @@ void AfterFirstPaint(QWidget &window, std::function<void()> later) {
     new FirstPaint(window, std::move(later));
 }
 
+// The toolkit links the program to the accessibility bus as the window's first control is made,
+// and first waits for the session bus, through which that bus is found. Reached on a thread of
+// its own as the window begins to be made, the session bus is there by then. Only where the
+// toolkit would reach it, and only one the session names: none is started for the program.
+void ReachTheSessionBusBeside() {
+    const QString platform = QGuiApplication::platformName();
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))) {
+        return;
+    }
+    try {
+        std::thread([] { QDBusConnection::sessionBus(); }).detach();
+    } catch (const std::system_error &) {
+        // reached as the toolkit reaches it
+    }
+}
+
 // How a window's run ended: with this status, and where the user chose to work next, if anywhere.
 struct WindowEnded {
     int status;
@@ -162,6 +182,7 @@ WindowEnded RunWindow(Run &run, const ChosenFolder &startedIn, char *argv[],
     // The command line has been read: Qt gets no options of its own.
     int onlyTheName = 1;
     QApplication application(onlyTheName, argv);
+    ReachTheSessionBusBeside();
     QApplication::setQuitOnLastWindowClosed(false);
 
     const RunPlace &place = run.Place();

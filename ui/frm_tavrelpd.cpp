@@ -130,6 +130,9 @@ bool frmTavrelPD::HelpIsOpen() const {
 
 void frmTavrelPD::CreateControls() {
     const qreal scale = devicePixelRatioF();
+    // First: its text's font readies the font database, a good part of the start, while the
+    // session bus is reached beside it (see the run's start), before any control's name is told.
+    txtNewDscrptn_ = new QLineEdit(QStringLiteral("Enter your program description here"), this);
 
     picZovlogo_ = new PictureBox(this);
     picZovlogo_->setObjectName(QStringLiteral("picZovlogo"));
@@ -162,7 +165,6 @@ void frmTavrelPD::CreateControls() {
     bttnHelp_->setAccessibleDescription(tr("Opens the quick help and the readme"));
     connect(bttnHelp_, &QPushButton::clicked, this, [this] { Help().ShowHelp(); });
 
-    txtNewDscrptn_ = new QLineEdit(QStringLiteral("Enter your program description here"), this);
     txtNewDscrptn_->setObjectName(QStringLiteral("txtNewDscrptn"));
     PlaceInTwips(*txtNewDscrptn_, 960, 1290, 4035, 285);
     txtNewDscrptn_->setMaxLength(INT_MAX);
