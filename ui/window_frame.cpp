@@ -67,12 +67,13 @@ QMargins InLogicalPixels(const QMargins &device, const QWidget &window) {
                     qRound(device.right() / scale), qRound(device.bottom() / scale));
 }
 
+// Set on a window that asked its window manager for its frame, which answers such requests.
+constexpr char kAskedForFrame[] = "tavrelpdAskedForFrame";
+
 // The frame extents once told: at once for a window that asked well before its showing, within
-// a moment for one shown as soon as made. A window manager that does not answer is not waited for.
+// a moment for one shown as soon as made. A window that could not ask is not waited for.
 QMargins AwaitFrameExtents(QWidget &window) {
-    xcb_connection_t *connection = X11Connection();
-    if (connection == nullptr || !Supports(connection, X11Root(connection),
-                                           X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS"))) {
+    if (!window.property(kAskedForFrame).toBool()) {
         return {};
     }
     const QDeadlineTimer deadline(100);
@@ -187,6 +188,7 @@ void AskForFrameExtents(QWidget &window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(connection);
+    window.setProperty(kAskedForFrame, true);
 }
 
 void CentreOnScreen(QWidget &window) {
