@@ -102,7 +102,7 @@ QString WrappedTip(const QString &text) {
 frmTavrelPD::frmTavrelPD(RunControl &run, LoadedFolder folder) : run_(run) {
     setObjectName(QStringLiteral("frmTavrelPD"));
     SetUpFixedWindow(*this, Qt::Window, 5070, 2115, kCaption);
-    AskForFrameExtents(*this); // answered while the controls are made
+    StartAskingForFrameExtents(*this);
     CreateControls();
     CreateShortcuts();
     InitHelpTables();
@@ -133,6 +133,7 @@ void frmTavrelPD::CreateControls() {
     // First: its text's font readies the font database, a good part of the start, while the
     // session bus is reached beside it (see the run's start), before any control's name is told.
     txtNewDscrptn_ = new QLineEdit(QStringLiteral("Enter your program description here"), this);
+    AskForFrameExtents(*this); // answered while the other controls are made
 
     picZovlogo_ = new PictureBox(this);
     picZovlogo_->setObjectName(QStringLiteral("picZovlogo"));

@@ -19,25 +19,6 @@
 namespace tavrelpd {
 namespace {
 
-// Whether the window manager says, in _NET_SUPPORTED, that it answers `atom`.
-bool Supports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t atom) {
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM,
-                         0, 1024),
-        nullptr);
-    bool supported = false;
-    if (reply != nullptr && reply->format == 32) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / 4;
-        for (int index = 0; index < count && !supported; ++index) {
-            supported = atoms[index] == atom;
-        }
-    }
-    std::free(reply);
-    return supported;
-}
-
 // The frame that an X11 window manager said, in _NET_FRAME_EXTENTS, it will put around a window
 // not yet shown: left, right, top and bottom, in device pixels; none where it has not said yet.
 std::optional<QMargins> ToldFrameExtents(const QWidget &window) {
@@ -67,13 +48,90 @@ QMargins InLogicalPixels(const QMargins &device, const QWidget &window) {
                     qRound(device.right() / scale), qRound(device.bottom() / scale));
 }
 
-// Set on a window that asked its window manager for its frame, which answers such requests.
-constexpr char kAskedForFrame[] = "tavrelpdAskedForFrame";
+// What asking for a frame takes: the request, the window manager's list of what it answers, and
+// where it tells the frame.
+constexpr std::initializer_list<const char *> kFrameAtoms = {
+    "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS"};
+
+// A window's question to its window manager, what frame it will put around the window, asked in
+// steps that each take what the X server answered to the last, long since, and none waits: the
+// atoms, then the question with whether the window manager answers such questions.
+class FrameExtentsAsked : public QObject {
+public:
+    FrameExtentsAsked(QWidget &window, xcb_connection_t *connection)
+        : QObject(&window), window_(window), connection_(connection) {
+        AskForX11Atoms(connection, kFrameAtoms);
+    }
+    ~FrameExtentsAsked() override {
+        if (answersAsked_) {
+            xcb_discard_reply(connection_, answersAsked_->sequence);
+        }
+    }
+    FrameExtentsAsked(const FrameExtentsAsked &) = delete;
+    FrameExtentsAsked &operator=(const FrameExtentsAsked &) = delete;
+
+    // Sent once; a window manager that has no such questions lets it pass.
+    void Send() {
+        if (sent_) {
+            return;
+        }
+        sent_ = true;
+        const std::vector<xcb_atom_t> atoms = X11Atoms(connection_, kFrameAtoms);
+        const xcb_window_t root = X11Root(connection_);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(window_.winId());
+        message.type = atoms[0];
+        xcb_send_event(connection_, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+        answersAsked_ = xcb_get_property(connection_, 0, root, atoms[1], XCB_ATOM_ATOM, 0, 1024);
+        request_ = atoms[0];
+        xcb_flush(connection_);
+    }
+
+    // Whether the window manager says, in _NET_SUPPORTED, that it answers the question.
+    bool WillBeAnswered() {
+        Send();
+        if (answersAsked_) {
+            xcb_get_property_reply_t *reply =
+                xcb_get_property_reply(connection_, *answersAsked_, nullptr);
+            answersAsked_.reset();
+            if (reply != nullptr && reply->format == 32) {
+                const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+                const auto *end = atoms + xcb_get_property_value_length(reply) / 4;
+                answered_ = std::find(atoms, end, request_) != end;
+            }
+            std::free(reply);
+        }
+        return answered_;
+    }
+
+private:
+    QWidget &window_;
+    xcb_connection_t *connection_;
+    bool sent_ = false;
+    xcb_atom_t request_ = XCB_ATOM_NONE;
+    std::optional<xcb_get_property_cookie_t> answersAsked_;
+    bool answered_ = false;
+};
+
+FrameExtentsAsked *FrameExtentsAskedOf(const QWidget &window) {
+    for (QObject *child : window.children()) {
+        if (auto *asked = dynamic_cast<FrameExtentsAsked *>(child)) {
+            return asked;
+        }
+    }
+    return nullptr;
+}
 
 // The frame extents once told: at once for a window that asked well before its showing, within
-// a moment for one shown as soon as made. A window that could not ask is not waited for.
+// a moment for one shown as soon as made. A window that could not ask is not waited for, nor one
+// whose window manager does not answer.
 QMargins AwaitFrameExtents(QWidget &window) {
-    if (!window.property(kAskedForFrame).toBool()) {
+    FrameExtentsAsked *asked = FrameExtentsAskedOf(window);
+    if (asked == nullptr || !asked->WillBeAnswered()) {
         return {};
     }
     const QDeadlineTimer deadline(100);
@@ -113,6 +171,13 @@ QMargins RealFrameMargins(const QWidget &window) {
     return handle != nullptr ? handle->frameMargins() : QMargins();
 }
 
+// A window being shown has no frame of its own yet, and asking the X server for one (the
+// window manager's word, then the window's place in the tree of windows) waits for each answer.
+bool IsMapped(const QWidget &window) {
+    const QWindow *handle = window.windowHandle();
+    return handle != nullptr && handle->isExposed();
+}
+
 // A window's frame on the screen, as drawn, or the window itself where it has none yet.
 QRect FrameOf(const QWidget &window) {
     return window.geometry().marginsAdded(RealFrameMargins(window));
@@ -125,7 +190,9 @@ QRect FrameOf(const QWidget &window) {
 class Frame {
 public:
     explicit Frame(QWidget &window, const QWidget *like = nullptr) : window_(window) {
-        margins_ = RealFrameMargins(window);
+        if (IsMapped(window)) {
+            margins_ = RealFrameMargins(window);
+        }
         if (margins_.isNull()) {
             margins_ = ExpectedFrameMargins(window);
         }
@@ -164,31 +231,20 @@ void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int 
     window.setWindowTitle(caption);
 }
 
+void StartAskingForFrameExtents(QWidget &window) {
+    xcb_connection_t *connection = X11Connection();
+    if (connection != nullptr && FrameExtentsAskedOf(window) == nullptr) {
+        new FrameExtentsAsked(window, connection);
+    }
+}
+
 // Asked with _NET_REQUEST_FRAME_EXTENTS as the window is made; the window manager answers at
 // once, so the answer is there by the window's first showing, which never waits for it.
 void AskForFrameExtents(QWidget &window) {
-    xcb_connection_t *connection = X11Connection();
-    if (connection == nullptr) {
-        return;
+    StartAskingForFrameExtents(window);
+    if (FrameExtentsAsked *asked = FrameExtentsAskedOf(window)) {
+        asked->Send();
     }
-    const xcb_window_t root = X11Root(connection);
-    // With those that the window's placement asks for next, in one wait.
-    const xcb_atom_t request =
-        X11Atoms(connection, {"_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS"})
-            .front();
-    if (!Supports(connection, root, request)) {
-        return;
-    }
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(window.winId());
-    message.type = request;
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
-    window.setProperty(kAskedForFrame, true);
 }
 
 void CentreOnScreen(QWidget &window) {

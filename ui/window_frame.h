@@ -10,7 +10,9 @@ namespace tavrelpd {
 void SetUpFixedWindow(QWidget &window, Qt::WindowType type, int widthTwips, int heightTwips,
                       const QString &caption);
 
-// Asks the window manager what frame it will put around the window, for placing it later.
+// Asks the window manager what frame it will put around the window, for placing it later; the
+// start readies the question without waiting for the X server, which has its answer by the ask.
+void StartAskingForFrameExtents(QWidget &window);
 void AskForFrameExtents(QWidget &window);
 
 // Centres the window's frame on its screen, as the window will be framed, from its first showing.

@@ -20,31 +20,47 @@ xcb_connection_t *X11Connection() {
     return x11->connection();
 }
 
+namespace {
+
+// An atom as known, or as asked for and not yet answered.
+struct KnownAtom {
+    std::optional<xcb_intern_atom_cookie_t> asked;
+    xcb_atom_t atom = XCB_ATOM_NONE;
+};
+
 // An atom stays the same for as long as the X server runs, so each is asked for once; the round
 // trips of the window's placement came before its first drawing.
+std::map<std::pair<xcb_connection_t *, std::string>, KnownAtom> &KnownAtoms() {
+    static std::map<std::pair<xcb_connection_t *, std::string>, KnownAtom> known;
+    return known;
+}
+
+} // namespace
+
+void AskForX11Atoms(xcb_connection_t *connection, std::initializer_list<const char *> names) {
+    for (const char *name : names) {
+        const auto [atom, isNew] = KnownAtoms().try_emplace({connection, name});
+        if (isNew) {
+            atom->second.asked =
+                xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        }
+    }
+}
+
 std::vector<xcb_atom_t> X11Atoms(xcb_connection_t *connection,
                                  std::initializer_list<const char *> names) {
-    static std::map<std::pair<xcb_connection_t *, std::string>, xcb_atom_t> known;
-    std::vector<std::optional<xcb_intern_atom_cookie_t>> asked;
-    for (const char *name : names) {
-        asked.push_back(known.contains({connection, name})
-                            ? std::nullopt
-                            : std::optional(xcb_intern_atom(
-                                  connection, 0, static_cast<uint16_t>(std::strlen(name)), name)));
-    }
+    AskForX11Atoms(connection, names);
     std::vector<xcb_atom_t> atoms;
-    auto cookie = asked.begin();
     for (const char *name : names) {
-        if (*cookie) {
-            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, **cookie, nullptr);
-            if (reply != nullptr) {
-                known[{connection, name}] = reply->atom;
-            }
+        KnownAtom &known = KnownAtoms().at({connection, name});
+        if (known.asked) {
+            xcb_intern_atom_reply_t *reply =
+                xcb_intern_atom_reply(connection, *known.asked, nullptr);
+            known.asked.reset();
+            known.atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
             std::free(reply);
         }
-        const auto found = known.find({connection, name});
-        atoms.push_back(found != known.end() ? found->second : xcb_atom_t{XCB_ATOM_NONE});
-        ++cookie;
+        atoms.push_back(known.atom);
     }
     return atoms;
 }

@@ -12,6 +12,8 @@ xcb_connection_t *X11Connection();
 
 // The X server's atom of this name.
 xcb_atom_t X11Atom(xcb_connection_t *connection, const char *name);
+// Asks for the atoms of these names, and goes on: the answers are taken as the atoms are needed.
+void AskForX11Atoms(xcb_connection_t *connection, std::initializer_list<const char *> names);
 // The atoms of these names, in order, asked for together: one wait for all the answers.
 std::vector<xcb_atom_t> X11Atoms(xcb_connection_t *connection,
                                  std::initializer_list<const char *> names);

@@ -274,7 +274,8 @@ private slots:
     // So it does under a window manager that tells no frame ahead of the window's mapping (as
     // openbox does, asked), and under one that tells it late, as KWin does, and with a frame of
     // other sizes than openbox's: the main window's frame is the measure, and the window is placed
-    // anew once framed where it came over the main one.
+    // anew once framed where it came over the main one. A main window whose frame was told ahead
+    // is centred in it.
     void theHelpWindowUnderAWindowManager_data() {
         QTest::addColumn<bool>("framesToldAhead");
         QTest::newRow("frames told ahead") << true;
@@ -311,6 +312,13 @@ private slots:
                        Screen().contains(Frame(help));
             },
             kWaitMs));
+        // Where the window manager told the main window's frame ahead, that frame is centred.
+        if (framesToldAhead) {
+            const QPoint off = Frame(main).center() - Screen().center();
+            QVERIFY2(
+                off.manhattanLength() <= 2,
+                qPrintable(QStringLiteral("off the centre by %1, %2").arg(off.x()).arg(off.y())));
+        }
         QVERIFY(Client(QStringLiteral("xprop"),
                        {QStringLiteral("-id"), help, QStringLiteral("_NET_WM_STATE")})
                     .value_or(QByteArray())
