@@ -38,12 +38,18 @@ std::map<std::pair<xcb_connection_t *, std::string>, KnownAtom> &KnownAtoms() {
 } // namespace
 
 void AskForX11Atoms(xcb_connection_t *connection, std::initializer_list<const char *> names) {
+    bool asked = false;
     for (const char *name : names) {
         const auto [atom, isNew] = KnownAtoms().try_emplace({connection, name});
         if (isNew) {
             atom->second.asked =
                 xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+            asked = true;
         }
+    }
+    // Sent now, not with the next request that waits: the answer comes while the caller works on.
+    if (asked) {
+        xcb_flush(connection);
     }
 }
 
