@@ -17,6 +17,7 @@
 #include "tavrelpd/leftovers.h"
 #include "tavrelpd/write_record.h"
 
+#include "child_process.h"
 #include "program_folder.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ struct Folders {
 // Its journal is made ahead of the first write, beside it, as the program makes it, or with that
 // write's record, as where it could not be made ahead.
 bool RunKilledAt(const Folders &folders, long killAt, bool journalAhead = true) {
-    const pid_t child = ::fork();
+    const pid_t child = testing::ForkAlone();
     if (child == 0) {
         fs::current_path(folders.tavrel);
         AppState state;
