@@ -24,4 +24,7 @@ fi
 cmake -S . -B "$build" "${options[@]}"
 cmake --build "$build" --parallel "$(nproc)"
 # What the display tests need is installed above, so a display that does not start fails them.
-QT_QPA_PLATFORM=offscreen TAVRELPD_REQUIRE_DISPLAYS=1 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+# No test takes a minute, even under the sanitizers: one that hangs fails within five, rather than
+# after CTest's own 25.
+QT_QPA_PLATFORM=offscreen TAVRELPD_REQUIRE_DISPLAYS=1 ctest --test-dir "$build" --output-on-failure \
+    --parallel "$(nproc)" --timeout 300
